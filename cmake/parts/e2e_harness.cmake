@@ -1,0 +1,5 @@
+# The end-to-end harness and the foundation's end-to-end tests.
+target_sources(e2e_tests PRIVATE
+  ${CMAKE_SOURCE_DIR}/tests/e2e/harness.cpp
+  ${CMAKE_SOURCE_DIR}/tests/e2e/loopback_server.cpp
+  ${CMAKE_SOURCE_DIR}/tests/e2e/main_window_test.cpp)

@@ -1,0 +1,27 @@
+#pragma once
+// The IPC bridge: page commands arrive from the relay script in an isolated
+// world, are checked by the command authority with the calling document's
+// own origin, and go to a plugin or to the program's handler. Every accepted
+// call is answered once.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "shell/invocation.h"
+
+namespace kalmora::shell {
+
+struct AppCore;
+
+inline constexpr const char* kBridgeWorld = "kalmora-bridge";
+inline constexpr const char* kBridgeHandler = "kalmora_ipc";
+
+// Main thread: installs the message handler on one web view's manager.
+void attach_bridge(AppCore& core, WebKitUserContentManager* ucm, const std::string& webview_label,
+                   const std::string& window_label);
+
+// Main thread: admits and routes one call (also the seam the tests use).
+void dispatch_call(AppCore& core, Invocation inv);
+
+}  // namespace kalmora::shell

@@ -1,0 +1,24 @@
+#pragma once
+// The application origin: a URI scheme of the program's own, served from the
+// compiled-in pages through the context's asset lookup.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+#include "shell/context.h"
+
+namespace kalmora::shell {
+
+inline constexpr std::string_view kAppScheme = "kalmora-app";
+inline constexpr std::string_view kAppHost = "localhost";
+
+// "kalmora-app://localhost/" + path, the address of a page on the origin.
+std::string app_url(std::string_view path);
+
+// Registers the scheme on `context` as secure and CORS-enabled, answering
+// every request with `lookup`. Main thread, once.
+void register_app_scheme(WebKitWebContext* context, AssetLookup lookup);
+
+}  // namespace kalmora::shell

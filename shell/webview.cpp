@@ -1,0 +1,61 @@
+#include "shell/webview.h"
+
+#include <nlohmann/json.hpp>
+
+#include "shell/app_core.h"
+#include "shell/bridge.h"
+#include "shell/scheme.h"
+
+namespace kalmora::shell {
+namespace {
+
+void add_script(WebKitUserContentManager* ucm, const std::string& source, const char* world) {
+  if (source.empty()) return;
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(
+                  source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                     nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+}
+
+// Read-only facts about the page's own window, for the page API scripts.
+std::string window_globals(const std::string& label, const std::string& window_label) {
+  nlohmann::json facts = {{"label", window_label}, {"webview", label}};
+  return "Object.defineProperty(window,'__KALMORA_WINDOW__',{value:Object.freeze(" +
+         facts.dump() + ")});";
+}
+
+}  // namespace
+
+WebKitWebContext* create_web_context(AppCore& core) {
+  const std::string& name = core.context.package_info.package_name;
+  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), name.c_str(), nullptr));
+  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr));
+  auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
+  register_app_scheme(context, core.context.assets);
+  return context;
+}
+
+WebKitWebView* create_webview(AppCore& core, const std::string& label,
+                              const std::string& window_label) {
+  auto ucm = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+
+  std::string globals = window_globals(label, window_label);
+  for (auto& plugin : core.plugins) globals += plugin->page_globals_script();
+  add_script(ucm.get(), globals, nullptr);
+  if (core.context.config.global_api_object)
+    for (auto& script : core.context.page_api_scripts) add_script(ucm.get(), script, nullptr);
+  add_script(ucm.get(), embedded_shell_script("relay.js"), kBridgeWorld);
+  attach_bridge(core, ucm.get(), label, window_label);
+
+  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context.get(),
+                                      "user-content-manager", ucm.get(), nullptr));
+}
+
+}  // namespace kalmora::shell

@@ -1,0 +1,21 @@
+#pragma once
+// Web views of the application: one user content manager each, carrying the
+// page API scripts, the bridge relay and the IPC handler for that label.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace kalmora::shell {
+
+struct AppCore;
+
+// The one web context that every web view shares: the application origin and
+// one persistent website data store under the user's data directory.
+WebKitWebContext* create_web_context(AppCore& core);
+
+// Main thread. Returns a floating reference, as gtk widgets do.
+WebKitWebView* create_webview(AppCore& core, const std::string& label,
+                              const std::string& window_label);
+
+}  // namespace kalmora::shell

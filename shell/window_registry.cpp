@@ -1,0 +1,48 @@
+#include "shell/window_registry.h"
+
+namespace kalmora::shell {
+
+WindowRegistry& WindowRegistry::instance() {
+  static WindowRegistry* r = new WindowRegistry;  // workers may look up labels until exit
+  return *r;
+}
+
+Status WindowRegistry::reserve(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  if (label.empty()) return Error{"a window label must not be empty"};
+  auto [it, inserted] = entries_.try_emplace(label, nullptr);
+  if (!inserted) return Error{"a window with the label `" + label + "` already exists"};
+  it->second = std::make_unique<NativeWindow>();
+  return ok_status();
+}
+
+bool WindowRegistry::contains(const std::string& label) const {
+  std::lock_guard lock(mutex_);
+  return entries_.count(label) != 0;
+}
+
+std::vector<std::string> WindowRegistry::labels() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (auto& [label, _] : entries_) out.push_back(label);
+  return out;
+}
+
+std::size_t WindowRegistry::size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+NativeWindow* WindowRegistry::native(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(label);
+  return it == entries_.end() ? nullptr : it->second.get();
+}
+
+std::size_t WindowRegistry::remove(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  entries_.erase(label);
+  return entries_.size();
+}
+
+}  // namespace kalmora::shell

@@ -1,0 +1,49 @@
+#pragma once
+// The windows of the application by label. A label is taken from the moment a
+// build reserves it until the main thread has destroyed the window.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/result.h"
+#include "shell/window.h"
+
+namespace kalmora::shell {
+
+// The live GTK objects of one window. Main thread only.
+struct NativeWindow {
+  GtkWidget* window = nullptr;  // the toplevel; GTK owns it
+  WebKitWebView* webview = nullptr;
+  std::vector<WindowEventHandler> handlers;
+  PhysicalPosition last_position;
+  PhysicalSize last_size;
+  bool has_geometry = false;
+};
+
+class WindowRegistry {
+ public:
+  static WindowRegistry& instance();
+
+  // Takes the label, or fails when a window already holds it.
+  Status reserve(const std::string& label);
+  bool contains(const std::string& label) const;
+  std::vector<std::string> labels() const;
+  std::size_t size() const;
+
+  // Main thread only. The entry stays valid until `remove` on the main thread.
+  NativeWindow* native(const std::string& label);
+  // Main thread only: frees the label; returns how many windows remain.
+  std::size_t remove(const std::string& label);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<NativeWindow>> entries_;
+};
+
+}  // namespace kalmora::shell

@@ -1,0 +1,29 @@
+#pragma once
+// The one process-wide state of the browser core. Each member has a lock of
+// its own. Where two are held together the order is: tab_counter before
+// tabs, tabs before active_tab. No task holds tabs, active_tab, bookmarks or
+// history while it waits for the main thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "src/locked.h"
+#include "src/records.h"
+
+namespace kalmora {
+
+struct AppState {
+  Locked<std::vector<TabInfo>> tabs;
+  Locked<std::optional<std::string>> active_tab;
+  Locked<std::vector<Bookmark>> bookmarks;
+  Locked<std::vector<HistoryEntry>> history;
+  Locked<std::uint32_t> tab_counter{0};
+};
+
+// The registered AppState; valid for the rest of the process.
+inline AppState& app_state_accessor(const shell::AppHandle& app) { return app.state<AppState>(); }
+
+}  // namespace kalmora

@@ -1,0 +1,33 @@
+#include "src/dispatcher.h"
+
+#include "shell/task_runtime.h"
+#include "src/command_table.h"
+
+namespace kalmora {
+namespace {
+
+void run_and_answer(const shell::AppHandle& app, const CommandRow& row, shell::Invocation& inv) {
+  CommandResult result = row.body(CommandCall{app, inv.payload, row.name.data()});
+  if (result)
+    inv.responder.resolve(std::move(result).value());
+  else
+    inv.responder.reject_text(result.error());
+}
+
+}  // namespace
+
+bool invoke_handler(const shell::AppHandle& app, shell::Invocation inv) {
+  for (const CommandRow& row : command_table()) {
+    if (row.name != inv.command) continue;
+    if (row.run == Run::Direct) {
+      run_and_answer(app, row, inv);
+    } else {
+      // The invocation moves into the task, which answers when it ends.
+      shell::tasks::spawn([app, &row, inv = std::move(inv)]() mutable { run_and_answer(app, row, inv); });
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kalmora

@@ -1,0 +1,3 @@
+#include "src/app_main.h"
+
+int main() { kalmora::app_main(); }

@@ -1,0 +1,225 @@
+#include "src/page_assets.h"
+
+#include <gio/gio.h>
+
+#include <array>
+
+#include "shell/gobject_ptr.h"
+
+// The bundle that the build compiles from pages/. Naming it here also keeps
+// its object, and the constructor that registers it, in the linked program.
+extern "C" GResource* kalmora_pages_get_resource(void);
+
+namespace kalmora {
+namespace {
+
+// Where the build puts the pages inside the bundle.
+constexpr std::string_view kResourcePrefix = "/pages";
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
+// Prefixes that mark a document as HTML when they follow leading white space
+// and precede a space or ">"; compared without regard to ASCII case.
+constexpr std::string_view kHtmlSignatures[] = {"<!DOCTYPE HTML",
+                                                "<HTML",
+                                                "<HEAD",
+                                                "<SCRIPT",
+                                                "<IFRAME",
+                                                "<H1",
+                                                "<DIV",
+                                                "<FONT",
+                                                "<TABLE",
+                                                "<A",
+                                                "<STYLE",
+                                                "<TITLE",
+                                                "<B",
+                                                "<BODY",
+                                                "<BR",
+                                                "<P",
+                                                "<!--"};
+
+struct ExtensionType {
+  std::string_view extension;
+  std::string_view content_type;
+};
+
+constexpr ExtensionType kTypesByExtension[] = {
+    {"html", "text/html"},        {"js", "text/javascript"},    {"css", "text/css"},
+    {"json", "application/json"}, {"png", "image/png"},         {"svg", "image/svg+xml"},
+    {"ico", "image/x-icon"},      {"wasm", "application/wasm"},
+};
+
+constexpr std::string_view kUnknownType = "text/html";
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+  return true;
+}
+
+// Only plain absolute paths can be keys, so nothing such as "/../x" or
+// "/a//b" reaches the resource lookup, which would read them its own way.
+bool is_plain_key(std::string_view key) {
+  if (key.size() < 2 || key.front() != '/' || key.find('\0') != std::string_view::npos)
+    return false;
+  std::size_t start = 1;
+  for (;;) {
+    std::size_t end = key.find('/', start);
+    std::string_view segment = key.substr(start, end == std::string_view::npos ? end : end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%XX" becomes its byte; a "%" without two hex digits stays as it is.
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int hi = hex_digit(text[i + 1]);
+      int lo = hex_digit(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// Replaces every maximal ill-formed subsequence with one U+FFFD, as the
+// WHATWG UTF-8 decoder does.
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      out.push_back(bytes[i++]);
+      continue;
+    }
+    int needed = 0;
+    unsigned char lower = 0x80, upper = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      needed = 2;
+      if (lead == 0xE0) lower = 0xA0;
+      if (lead == 0xED) upper = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      needed = 3;
+      if (lead == 0xF0) lower = 0x90;
+      if (lead == 0xF4) upper = 0x8F;  // nothing above U+10FFFF
+    } else {
+      out.append(kReplacementCharacter);
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    int seen = 0;
+    while (seen < needed && j < bytes.size()) {
+      auto next = static_cast<unsigned char>(bytes[j]);
+      if (next < lower || next > upper) break;
+      lower = 0x80;
+      upper = 0xBF;
+      ++j;
+      ++seen;
+    }
+    if (seen == needed)
+      out.append(bytes.substr(i, j - i));
+    else
+      out.append(kReplacementCharacter);
+    i = j;
+  }
+  return out;
+}
+
+bool is_sniff_white_space(char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool looks_like_html(std::string_view content) {
+  std::size_t start = 0;
+  while (start < content.size() && is_sniff_white_space(content[start])) ++start;
+  std::string_view rest = content.substr(start);
+  for (std::string_view signature : kHtmlSignatures) {
+    if (rest.size() <= signature.size()) continue;
+    char after = rest[signature.size()];
+    if ((after == ' ' || after == '>') &&
+        equals_ignoring_case(rest.substr(0, signature.size()), signature))
+      return true;
+  }
+  return false;
+}
+
+std::string_view type_for_name(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return kUnknownType;
+  std::string_view extension = name.substr(dot + 1);
+  for (const auto& entry : kTypesByExtension)
+    if (equals_ignoring_case(extension, entry.extension)) return entry.content_type;
+  return kUnknownType;
+}
+
+}  // namespace
+
+std::optional<std::string> page_asset(std::string_view key) {
+  if (!is_plain_key(key)) return std::nullopt;
+  std::string path = std::string(kResourcePrefix).append(key);
+  shell::GErrorSlot error;
+  shell::GBytesPtr bytes(g_resource_lookup_data(kalmora_pages_get_resource(), path.c_str(),
+                                                G_RESOURCE_LOOKUP_FLAGS_NONE, error.out()));
+  if (!bytes) return std::nullopt;  // absent, or its stored form did not decompress
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  if (size == 0) return std::string();
+  return std::string(data, size);
+}
+
+ServedAsset lookup_page_asset(std::string_view request_path, std::string_view csp_policy,
+                              const PageSource& source) {
+  std::string_view path = request_path;
+  if (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  std::string decoded = utf8_lossy(percent_decode(path));
+  std::string name = decoded.empty()          ? std::string("index.html")
+                     : decoded.front() == '/' ? decoded.substr(1)
+                                              : decoded;
+
+  const std::array<std::string, 4> candidates = {"/" + name, "/" + name + ".html",
+                                                 "/" + name + "/index.html", "/index.html"};
+  ServedAsset served;
+  for (const std::string& key : candidates) {
+    if (auto content = source(key)) {
+      served.bytes = std::move(*content);
+      served.key = key;
+      break;
+    }
+  }
+  // The content's own signature wins over the name, so a fallback page is
+  // HTML whatever the name ends with.
+  served.content_type = std::string(looks_like_html(served.bytes) ? std::string_view("text/html")
+                                                                  : type_for_name(name));
+  if (served.key.ends_with(".html") && !csp_policy.empty()) served.csp = std::string(csp_policy);
+  return served;
+}
+
+ServedAsset lookup_page_asset(std::string_view request_path, std::string_view csp_policy) {
+  return lookup_page_asset(request_path, csp_policy, page_asset);
+}
+
+}  // namespace kalmora

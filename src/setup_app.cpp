@@ -1,0 +1,31 @@
+#include "src/setup_app.h"
+
+#include "src/logging.h"
+#include "src/startup_hooks.h"
+
+namespace kalmora {
+
+shell::WindowSettings main_window_settings() {
+  shell::WindowSettings s;
+  s.label = "main";
+  s.page = shell::WebviewPage::app("shell.html");
+  s.title = MAIN_WINDOW_TITLE;
+  s.inner_size = MAIN_WINDOW_SIZE;
+  s.min_inner_size = MAIN_WINDOW_MIN_SIZE;
+  s.decorations = false;
+  s.centered = true;
+  s.visible = true;
+  s.focused = true;
+  return s;
+}
+
+shell::Status setup_app(const shell::AppHandle& app) {
+  auto main = app.build_window(main_window_settings());
+  if (!main) return shell::Error{main.error()};
+  register_main_window_handlers(app);
+  spawn_startup_task(app);
+  log(Level::info, "kalmora_browser", "KalmoraAI v1.0.0 launched");
+  return shell::ok_status();
+}
+
+}  // namespace kalmora

@@ -1,0 +1,179 @@
+#include "src/tabs.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "src/address.h"
+#include "src/args.h"
+#include "src/tab_geometry.h"
+
+namespace kalmora {
+namespace {
+
+const TabInfo* find_tab(const std::vector<TabInfo>& tabs, const std::string& id) {
+  auto it = std::find_if(tabs.begin(), tabs.end(), [&](const TabInfo& t) { return t.id == id; });
+  return it == tabs.end() ? nullptr : &*it;
+}
+
+enum class FollowUp { None, Switch, Create };
+
+}  // namespace
+
+std::string tab_switched_script(const TabInfo& tab) {
+  return "if(window.onTabSwitched) window.onTabSwitched(" + compact(record_json(tab)) + ");";
+}
+
+std::string tabs_updated_script(const std::vector<TabInfo>& tabs,
+                                const std::optional<std::string>& active) {
+  auto list = nlohmann::json::array();
+  for (const TabInfo& tab : tabs) list.push_back(map_json(tab));
+  nlohmann::json update = {{"active", active ? nlohmann::json(*active) : nlohmann::json(nullptr)},
+                           {"tabs", std::move(list)}};
+  return "if(window.onTabsUpdated) window.onTabsUpdated(" + compact(update) + ");";
+}
+
+shell::Result<TabInfo> open_tab(const shell::AppHandle& app, AppState& state,
+                                std::optional<std::string> url, std::optional<bool> incognito) {
+  TabInfo tab;
+  {
+    // Held across the build, so concurrent creations are numbered and
+    // appended in the same order. The main thread never takes it.
+    auto counter = state.tab_counter.lock();
+    *counter += 1;
+    tab.id = TAB_LABEL_PREFIX + std::to_string(*counter);
+    tab.url = url ? std::move(*url) : NEW_TAB_ADDRESS;
+    tab.title = NEW_TAB_TITLE;
+    tab.incognito = incognito.value_or(false);
+    auto built = build_tab_window(app, tab.id, resolve_page_url(tab.url), /*visible=*/false);
+    if (!built) return shell::Error{TAB_CREATE_FAILED + built.error()};
+    state.tabs.lock()->push_back(tab);
+  }
+  (void)activate_tab(app, state, tab.id);
+  return tab;
+}
+
+shell::Status activate_tab(const shell::AppHandle& app, AppState& state, const std::string& id) {
+  // The placement waits for the main thread: take it before any lock.
+  const TabPlacement placement = tab_placement(tab_viewport(app));
+  {
+    auto tabs = state.tabs.lock();
+    for (const TabInfo& tab : *tabs) {
+      auto window = app.get_window(tab.id);
+      if (!window) continue;
+      if (tab.id == id) {
+        window->set_position(placement.position);
+        window->set_size(placement.size);
+        window->show();
+      } else {
+        window->hide();
+      }
+    }
+  }
+  *state.active_tab.lock() = id;
+  {
+    auto tabs = state.tabs.lock();
+    const TabInfo* tab = find_tab(*tabs, id);
+    auto main = app.get_window(MAIN_WINDOW_LABEL);
+    if (tab && main) main->eval(tab_switched_script(*tab));
+  }
+  notify_tabs_updated(app, state);
+  return shell::ok_status();
+}
+
+void notify_tabs_updated(const shell::AppHandle& app, AppState& state) {
+  std::vector<TabInfo> tabs;
+  std::optional<std::string> active;
+  {
+    auto guard = state.tabs.lock();
+    active = state.active_tab.copy();
+    tabs = *guard;
+  }
+  auto main = app.get_window(MAIN_WINDOW_LABEL);
+  if (!main) return;
+  main->eval(tabs_updated_script(tabs, active));
+}
+
+shell::Status close_tab(const shell::AppHandle& app, AppState& state, const std::string& id) {
+  FollowUp follow_up = FollowUp::None;
+  std::string next_active;
+  {
+    // Waits for a navigation of this tab that is under way, so that its new
+    // window is the one destroyed here.
+    auto rebuild = lock_tab_rebuild(id);
+    if (auto window = app.get_window(id)) window->destroy();
+    auto tabs = state.tabs.lock();
+    const bool was_active = state.active_tab.copy() == id;
+    if (tabs->empty()) {
+      follow_up = FollowUp::Create;
+    } else {
+      std::erase_if(*tabs, [&](const TabInfo& t) { return t.id == id; });
+      if (tabs->empty()) {
+        follow_up = FollowUp::Create;
+      } else if (was_active) {
+        follow_up = FollowUp::Switch;
+        next_active = tabs->back().id;
+      }
+    }
+  }
+  switch (follow_up) {
+    case FollowUp::Switch:
+      (void)activate_tab(app, state, next_active);
+      notify_tabs_updated(app, state);
+      break;
+    case FollowUp::Create: {
+      // The activation inside open_tab has already told the chrome page.
+      auto opened = open_tab(app, state, std::nullopt, std::nullopt);
+      if (!opened) return shell::Error{opened.error()};
+      break;
+    }
+    case FollowUp::None:
+      notify_tabs_updated(app, state);
+      break;
+  }
+  return shell::ok_status();
+}
+
+std::unique_lock<std::mutex> lock_tab_rebuild(const std::string& id) {
+  static std::mutex registry_mutex;
+  // One small entry per tab that was ever navigated or closed; ids are never
+  // reused, so an entry is never needed again once its tab is gone, but it
+  // costs too little to be worth removing.
+  static auto* registry = new std::map<std::string, std::shared_ptr<std::mutex>>;
+  std::shared_ptr<std::mutex> mutex;
+  {
+    std::lock_guard lock(registry_mutex);
+    auto& slot = (*registry)[id];
+    if (!slot) slot = std::make_shared<std::mutex>();
+    mutex = slot;
+  }
+  return std::unique_lock<std::mutex>(*mutex);
+}
+
+CommandResult create_tab_command(const CommandCall& call) {
+  auto url = take_optional_string(call.payload, call.name, "url");
+  if (!url) return shell::Error{url.error()};
+  auto incognito = take_optional_bool(call.payload, call.name, "incognito");
+  if (!incognito) return shell::Error{incognito.error()};
+  auto tab = open_tab(call.app, app_state_accessor(call.app), std::move(url).value(),
+                      incognito.value());
+  if (!tab) return shell::Error{tab.error()};
+  return compact(record_json(tab.value()));
+}
+
+CommandResult switch_tab_command(const CommandCall& call) {
+  auto id = take_string(call.payload, call.name, "tabId");
+  if (!id) return shell::Error{id.error()};
+  (void)activate_tab(call.app, app_state_accessor(call.app), id.value());
+  return std::string("null");
+}
+
+CommandResult close_tab_command(const CommandCall& call) {
+  auto id = take_string(call.payload, call.name, "tabId");
+  if (!id) return shell::Error{id.error()};
+  auto closed = close_tab(call.app, app_state_accessor(call.app), id.value());
+  if (!closed) return shell::Error{closed.error()};
+  return std::string("null");
+}
+
+}  // namespace kalmora

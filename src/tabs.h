@@ -1,0 +1,51 @@
+#pragma once
+// Creating, activating and closing tabs, and telling the chrome page about it
+// through two guarded callbacks in the main window.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/result.h"
+#include "src/app_state.h"
+#include "src/command.h"
+#include "src/records.h"
+
+namespace kalmora {
+
+inline constexpr const char* TAB_LABEL_PREFIX = "tab-";
+inline constexpr const char* NEW_TAB_ADDRESS = "kalmora://newtab";
+inline constexpr const char* NEW_TAB_TITLE = "New Tab";
+inline constexpr const char* TAB_CREATE_FAILED = "Tab create failed: ";
+
+// The activation callback with the tab in record form.
+std::string tab_switched_script(const TabInfo& tab);
+// The list callback with {"active": id or null, "tabs": [map form...]}.
+std::string tabs_updated_script(const std::vector<TabInfo>& tabs,
+                                const std::optional<std::string>& active);
+
+// A new tab on `url` (as given, or the new-tab page), built hidden, recorded,
+// then activated.
+shell::Result<TabInfo> open_tab(const shell::AppHandle& app, AppState& state,
+                                std::optional<std::string> url, std::optional<bool> incognito);
+// Shows the tab's window at the current placement, hides every other one and
+// records the id as active, whether or not a tab has it.
+shell::Status activate_tab(const shell::AppHandle& app, AppState& state, const std::string& id);
+void notify_tabs_updated(const shell::AppHandle& app, AppState& state);
+// Destroys the tab's window and drops its record; activates the last tab when
+// the active one went, opens a new tab when none is left.
+shell::Status close_tab(const shell::AppHandle& app, AppState& state, const std::string& id);
+
+// Serialises the rebuild of one tab's window by a navigation with any other
+// navigation or close of that tab. Taken by tasks only, before any AppState
+// lock, and never by the main thread, so it may be held across main-thread
+// waits.
+std::unique_lock<std::mutex> lock_tab_rebuild(const std::string& id);
+
+CommandResult create_tab_command(const CommandCall& call);
+CommandResult switch_tab_command(const CommandCall& call);
+CommandResult close_tab_command(const CommandCall& call);
+
+}  // namespace kalmora

@@ -1,0 +1,395 @@
+#include "src/tivra.h"
+
+#include <js/CompilationAndEvaluation.h>
+#include <js/Debug.h>
+#include <js/Exception.h>
+#include <js/GCAPI.h>
+#include <js/GlobalObject.h>
+#include <js/Initialization.h>
+#include <js/Interrupt.h>
+#include <js/MemoryCallbacks.h>
+#include <js/Promise.h>
+#include <js/PropertyAndElement.h>
+#include <js/SourceText.h>
+#include <js/Stack.h>
+#include <js/UniquePtr.h>
+#include <jsapi.h>
+#include <jsfriendapi.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+#include "src/tivra_display.h"
+
+namespace kalmora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The evaluation bound: a script gives the main thread back after this long,
+// including the printing of its result. Collecting what it left behind takes
+// up to about as long again in the worst case (tens of thousands of buffers),
+// which still frees the main thread within half a second.
+constexpr auto kTimeBudget = std::chrono::milliseconds(200);
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// How far the process may grow during one evaluation (strings, array elements
+// and buffers live outside the collected heap), and the collected heap itself.
+constexpr size_t kMemoryBudget = size_t{256} << 20;
+constexpr uint32_t kHeapLimit = uint32_t{256} << 20;
+constexpr size_t kMaxStackQuota = size_t{4} << 20;
+
+constexpr char kOutOfMemory[] = "out of memory";
+
+enum class Stop { None, Time, Memory };
+
+struct StopRow {
+  Stop stop;
+  const char* message;
+};
+constexpr StopRow kStopMessages[] = {
+    {Stop::Time, "exceeded maximum evaluation time"},
+    {Stop::Memory, kOutOfMemory},
+};
+
+struct CallLimit {
+  const char* name;  // the binding the call hook reads
+  int value;
+  const char* message;
+};
+// Checked in this order on entry to every call; the hook reports which one
+// stopped the evaluation as its position here, counted from 1.
+constexpr CallLimit kCallLimits[] = {
+    {"maxCalls", 512, "exceeded maximum number of recursive calls"},
+    {"maxEntries", 1024, "exceeded maximum call stack length"},
+};
+
+// Runs in a debugger compartment next to the script's. It sees every call of
+// the script and ends the evaluation, uncatchably, before a limit is passed.
+// Each active call holds its callee and its arguments on the value stack.
+constexpr char kCallHookSource[] = R"js(
+"use strict";
+var calls = 0, entries = 0, exceeded = 0;
+var sizes = [];
+function leave() {
+  calls -= 1;
+  entries -= sizes.pop();
+}
+var dbg = new Debugger(debuggee);
+dbg.onEnterFrame = function (frame) {
+  if (frame.type !== "call") return undefined;
+  var size = 1 + frame.arguments.length;
+  if (calls + 1 > maxCalls) {
+    exceeded = 1;
+    return null;
+  }
+  if (entries + size > maxEntries) {
+    exceeded = 2;
+    return null;
+  }
+  calls += 1;
+  entries += size;
+  sizes.push(size);
+  frame.onPop = leave;
+  return undefined;
+};
+)js";
+
+constexpr JSClass kGlobalClass = {.name = "global",
+                                  .flags = JSCLASS_GLOBAL_FLAGS,
+                                  .cOps = &JS::DefaultGlobalClassOps,
+                                  .spec = nullptr,
+                                  .ext = nullptr,
+                                  .oOps = nullptr};
+
+[[noreturn]] void fatal(const char* what) {
+  std::fprintf(stderr, "tivra: %s\n", what);
+  std::abort();
+}
+
+std::string limit_text(const char* message) { return std::string("RuntimeLimit: ") + message; }
+
+// A global with the standard built-ins only (resolved on first use), in a
+// compartment of its own.
+JSObject* new_global(JSContext* cx) {
+  JS::RealmOptions options;
+  return JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options);
+}
+
+bool evaluate_utf8(JSContext* cx, const char* name, std::string_view code,
+                   JS::MutableHandleValue result) {
+  JS::CompileOptions options(cx);
+  options.setFileAndLine(name, 1);
+  JS::SourceText<mozilla::Utf8Unit> source;
+  return source.init(cx, code.data(), code.size(), JS::SourceOwnership::Borrowed) &&
+         JS::Evaluate(cx, options, source, result);
+}
+
+size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t total_pages = 0, resident_pages = 0;
+  statm >> total_pages >> resident_pages;
+  return resident_pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Half of this thread's stack, so that a runaway recursion through built-ins
+// meets the interpreter's own check long before the end of the stack.
+size_t stack_quota() {
+  pthread_attr_t attr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+  }
+  return size == 0 ? kMaxStackQuota / 4 : std::min(size / 2, kMaxStackQuota);
+}
+
+// Promise jobs are dropped as they are queued: they never run, and keep
+// nothing of a finished call alive.
+class DroppedJobs final : public JS::JobQueue {
+ public:
+  JSObject* getIncumbentGlobal(JSContext* cx) override { return JS::CurrentGlobalOrNull(cx); }
+  bool enqueuePromiseJob(JSContext*, JS::HandleObject, JS::HandleObject, JS::HandleObject,
+                         JS::HandleObject) override {
+    return true;
+  }
+  void runJobs(JSContext*) override {}
+  bool empty() const override { return true; }
+
+ private:
+  js::UniquePtr<SavedJobQueue> saveJobQueue(JSContext*) override {
+    return js::MakeUnique<SavedJobQueue>();
+  }
+};
+
+// Asks the interpreter to stop once the evaluation has used up its time or
+// memory budget. Lives for one evaluation; the destructor ends the thread.
+class Watchdog {
+ public:
+  Watchdog(JSContext* cx, std::atomic<Stop>& request)
+      : cx_(cx),
+        request_(request),
+        deadline_(Clock::now() + kTimeBudget),
+        memory_ceiling_(resident_bytes() + kMemoryBudget),
+        thread_([this](std::stop_token stop) { watch(stop); }) {}
+
+ private:
+  void watch(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, stop, kPollInterval, [&] { return stop.stop_requested(); })) {
+      Stop reason = Stop::None;
+      if (Clock::now() >= deadline_) {
+        reason = Stop::Time;
+      } else if (resident_bytes() > memory_ceiling_) {
+        reason = Stop::Memory;
+      }
+      if (reason == Stop::None) continue;
+      Stop none = Stop::None;
+      request_.compare_exchange_strong(none, reason);
+      // Asked again on every poll until the evaluation is over.
+      JS_RequestInterruptCallback(cx_);
+    }
+  }
+
+  JSContext* cx_;
+  std::atomic<Stop>& request_;
+  const Clock::time_point deadline_;
+  const size_t memory_ceiling_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::jthread thread_;  // last, so it starts after every member it reads
+};
+
+// Counts the script's calls through a debugger in a compartment of its own.
+class CallLimits {
+ public:
+  explicit CallLimits(JSContext* cx) : cx_(cx), global_(cx) {}
+
+  bool attach(JS::HandleObject debuggee) {
+    global_ = new_global(cx_);
+    if (!global_) return false;
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedObject target(cx_, debuggee);
+    if (!JS_DefineDebuggerObject(cx_, global_) || !JS_WrapObject(cx_, &target) ||
+        !JS_DefineProperty(cx_, global_, "debuggee", target, 0)) {
+      return false;
+    }
+    for (const CallLimit& limit : kCallLimits) {
+      if (!JS_DefineProperty(cx_, global_, limit.name, limit.value, 0)) return false;
+    }
+    JS::RootedValue ignored(cx_);
+    return evaluate_utf8(cx_, "call-limits", kCallHookSource, &ignored);
+  }
+
+  // The message of the limit that stopped the evaluation, or nullptr.
+  const char* exceeded() const {
+    if (!global_) return nullptr;
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedValue which(cx_);
+    if (!JS_GetProperty(cx_, global_, "exceeded", &which)) {
+      JS_ClearPendingException(cx_);
+      return nullptr;
+    }
+    const int index = which.isInt32() ? which.toInt32() : 0;
+    return index >= 1 && index <= static_cast<int>(std::size(kCallLimits))
+               ? kCallLimits[index - 1].message
+               : nullptr;
+  }
+
+ private:
+  JSContext* cx_;
+  JS::RootedObject global_;
+};
+
+// The one interpreter context of the process, created by the first call on
+// that call's thread and kept for the life of the process. Every evaluation
+// gets new globals on it; the context itself holds no script state.
+class Engine {
+ public:
+  Engine() : owner_(std::this_thread::get_id()) {
+    if (!JS_Init()) fatal("cannot initialise the interpreter");
+    cx_ = JS_NewContext(kHeapLimit);  // the collected heap's ceiling
+    if (!cx_) fatal("cannot create the interpreter context");
+    JS_SetNativeStackQuota(cx_, stack_quota());
+    JS::SetJobQueue(cx_, &jobs_);
+    if (!JS::InitSelfHostedCode(cx_)) fatal("cannot initialise the interpreter's built-ins");
+    JS_SetContextPrivate(cx_, this);
+    JS_AddInterruptCallback(cx_, &Engine::on_interrupt);
+    JS::SetOutOfMemoryCallback(cx_, &Engine::on_out_of_memory, this);
+  }
+
+  ~Engine() {
+    // The interpreter may only be torn down on its own thread.
+    if (std::this_thread::get_id() != owner_) return;
+    JS_DestroyContext(cx_);
+    JS_ShutDown();
+  }
+
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  std::thread::id owner() const { return owner_; }
+
+  shell::Result<std::string> execute(const std::string& code) {
+    auto outcome = [&] {
+      Watchdog watchdog(cx_, requested_);
+      return evaluate(code);
+    }();
+    requested_ = Stop::None;
+    stopped_ = Stop::None;
+    out_of_memory_ = false;
+    JS_ClearPendingException(cx_);
+    // Drops the call's globals now, and gives a large heap back to the system.
+    JS::ClearKeptObjects(cx_);
+    JS::PrepareForFullGC(cx_);
+    JS::NonIncrementalGC(cx_, JS::GCOptions::Shrink, JS::GCReason::API);
+    return outcome;
+  }
+
+ private:
+  static bool on_interrupt(JSContext* cx) {
+    auto* engine = static_cast<Engine*>(JS_GetContextPrivate(cx));
+    const Stop request = engine->requested_.load();
+    if (request == Stop::None) return true;
+    engine->stopped_ = request;
+    return false;
+  }
+
+  static void on_out_of_memory(JSContext*, void* data) {
+    static_cast<Engine*>(data)->out_of_memory_ = true;
+  }
+
+  // Takes the pending exception, if there is one, into `thrown`, and tells
+  // whether it is the interpreter's own out-of-memory. That is the plain
+  // string "out of memory", which a script may throw too, hence the mark set
+  // by the callback.
+  bool take_exception(JS::MutableHandleValue thrown, bool& out_of_memory) {
+    out_of_memory = JS_IsThrowingOutOfMemory(cx_);
+    thrown.setUndefined();
+    const bool pending = JS_GetPendingException(cx_, thrown);
+    JS_ClearPendingException(cx_);
+    bool match = false;
+    if (!out_of_memory && out_of_memory_ && thrown.isString() &&
+        JS_StringEqualsAscii(cx_, thrown.toString(), kOutOfMemory, &match)) {
+      out_of_memory = match;
+    }
+    return pending;
+  }
+
+  shell::Result<std::string> evaluate(const std::string& code) {
+    JS::RootedObject global(cx_, new_global(cx_));
+    if (!global) return failure_to_start();
+    JSAutoRealm realm(cx_, global);
+    CallLimits limits(cx_);
+    if (!limits.attach(global)) return failure_to_start();
+    JS::RootedValue result(cx_);
+    std::string text;
+    if (evaluate_utf8(cx_, "tivra", code, &result) && append_display(cx_, result, text)) {
+      return text;
+    }
+    return shell::Error{"Tivra: " + failure_text(limits)};
+  }
+
+  shell::Error failure_to_start() {
+    const bool out_of_memory = JS_IsThrowingOutOfMemory(cx_);
+    JS_ClearPendingException(cx_);
+    return shell::Error{"Tivra: " + (out_of_memory ? limit_text(kOutOfMemory)
+                                                   : std::string("InternalError: cannot "
+                                                                 "create the script context"))};
+  }
+
+  // Why the evaluation ended early, when no exception of the script says so.
+  std::optional<std::string> stop_text(const CallLimits& limits, bool out_of_memory) const {
+    for (const StopRow& row : kStopMessages) {
+      if (row.stop == stopped_) return limit_text(row.message);
+    }
+    if (const char* message = limits.exceeded()) return limit_text(message);
+    if (out_of_memory) return limit_text(kOutOfMemory);
+    return std::nullopt;
+  }
+
+  std::string failure_text(const CallLimits& limits) {
+    JS::RootedValue thrown(cx_);
+    bool out_of_memory = false;
+    const bool has_thrown = take_exception(&thrown, out_of_memory);
+    if (auto text = stop_text(limits, out_of_memory)) return *text;
+    if (!has_thrown) return limit_text("evaluation stopped");
+    std::string text;
+    if (append_display(cx_, thrown, text)) return text;
+    // Printing the thrown value failed in turn.
+    take_exception(&thrown, out_of_memory);
+    return stop_text(limits, out_of_memory).value_or("<error>");
+  }
+
+  const std::thread::id owner_;
+  JSContext* cx_ = nullptr;
+  DroppedJobs jobs_;
+  std::atomic<Stop> requested_{Stop::None};  // by the watchdog
+  Stop stopped_ = Stop::None;                // the request that ended the evaluation
+  bool out_of_memory_ = false;               // the heap ran out during this evaluation
+};
+
+Engine& engine() {
+  static Engine instance;
+  if (std::this_thread::get_id() != instance.owner()) {
+    fatal("tivra_execute called off the thread that owns the interpreter");
+  }
+  return instance;
+}
+
+}  // namespace
+
+shell::Result<std::string> tivra_execute(const std::string& code) { return engine().execute(code); }
+
+}  // namespace kalmora

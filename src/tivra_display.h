@@ -1,0 +1,19 @@
+#pragma once
+// The display form of script values: the text the script-execution command
+// answers with, and the text of a thrown value in its rejection.
+
+#include <js/TypeDecls.h>
+
+#include <string>
+
+namespace kalmora {
+
+// Appends the display form of `value` to `out`. Must be called inside the
+// realm that owns the value's objects. Proxy traps and the `name`/`message`
+// getters of error objects may run script, so the caller keeps the
+// evaluation bound active. Returns false when the interpreter failed on the
+// way: either an exception is pending or the evaluation was stopped; `out`
+// then holds a partial text.
+[[nodiscard]] bool append_display(JSContext* cx, JS::Handle<JS::Value> value, std::string& out);
+
+}  // namespace kalmora

@@ -1,0 +1,81 @@
+#include "tests/e2e/loopback_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace kalmora::testing {
+
+LoopbackServer::LoopbackServer() {
+  fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(fd_, 16);
+  socklen_t len = sizeof addr;
+  getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  thread_ = std::thread([this] { run(); });
+}
+
+LoopbackServer::~LoopbackServer() {
+  stop_ = true;
+  thread_.join();
+  close(fd_);
+}
+
+void LoopbackServer::serve(const std::string& path, std::string body, std::string type) {
+  std::lock_guard lock(mutex_);
+  pages_[path] = {std::move(type), std::move(body)};
+}
+
+std::string LoopbackServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void LoopbackServer::run() {
+  while (!stop_) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    int client = accept(fd_, nullptr, nullptr);
+    if (client < 0) continue;
+    std::string request;
+    char buf[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = read(client, buf, sizeof buf);
+      if (n <= 0) break;
+      request.append(buf, std::size_t(n));
+    }
+    std::string path = "/";
+    if (auto sp = request.find(' '); sp != std::string::npos)
+      path = request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
+    if (auto q = path.find('?'); q != std::string::npos) path.resize(q);
+    std::string status = "200 OK", type = "text/plain", body = "not found";
+    {
+      std::lock_guard lock(mutex_);
+      auto it = pages_.find(path);
+      if (it == pages_.end())
+        status = "404 Not Found";
+      else
+        std::tie(type, body) = it->second;
+    }
+    std::string response = "HTTP/1.0 " + status + "\r\nContent-Type: " + type +
+                           "; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\nConnection: close\r\n\r\n" + body;
+    for (std::size_t sent = 0; sent < response.size();) {
+      ssize_t n = write(client, response.data() + sent, response.size() - sent);
+      if (n <= 0) break;
+      sent += std::size_t(n);
+    }
+    close(client);
+  }
+}
+
+}  // namespace kalmora::testing

@@ -1,0 +1,31 @@
+#pragma once
+// A tiny HTTP server on 127.0.0.1 for outside pages in tests.
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kalmora::testing {
+
+class LoopbackServer {
+ public:
+  LoopbackServer();  // listens on a free port at once
+  ~LoopbackServer();
+  // Serves `body` as text/html (or `type`) at `path`.
+  void serve(const std::string& path, std::string body, std::string type = "text/html");
+  std::string url(const std::string& path) const;
+  int port() const { return port_; }
+
+ private:
+  void run();
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::map<std::string, std::pair<std::string, std::string>> pages_;
+  std::thread thread_;
+};
+
+}  // namespace kalmora::testing
