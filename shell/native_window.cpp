@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shell/app_core.h"
+#include "shell/overlay.h"
 #include "shell/scheme.h"
 #include "shell/webview.h"
 #include "shell/window_registry.h"
@@ -42,6 +43,7 @@ gboolean on_window_configure_event(GtkWidget* widget, GdkEventConfigure*, gpoint
   n->has_geometry = true;
   n->last_position = pos;
   n->last_size = size;
+  if (moved || resized) refresh_overlays(d->label);
   if (resized) deliver(d->label, {WindowEvent::Kind::Resized, pos, size});
   if (moved) deliver(d->label, {WindowEvent::Kind::Moved, pos, size});
   return FALSE;
@@ -60,6 +62,10 @@ gboolean on_window_focus_in_event(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean on_window_focus_out_event(GtkWidget*, GdkEvent*, gpointer data) {
   deliver(static_cast<WindowData*>(data)->label, {WindowEvent::Kind::Unfocused, {}, {}});
   return FALSE;
+}
+
+void on_window_map(GtkWidget*, gpointer data) {
+  refresh_overlays(static_cast<WindowData*>(data)->label);
 }
 
 void on_window_notify_scale_factor(GObject*, GParamSpec*, gpointer data) {
@@ -107,7 +113,10 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   if (s.transient_for)
     if (NativeWindow* parent = WindowRegistry::instance().native(*s.transient_for);
         parent && parent->window)
+    {
       gtk_window_set_transient_for(window, GTK_WINDOW(parent->window));
+      n->transient_parent = *s.transient_for;
+    }
   if (s.position)
     gtk_window_move(window, int(std::lround(s.position->x)), int(std::lround(s.position->y)));
   else if (s.centered)
@@ -118,6 +127,7 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_window_delete_event), data);
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_window_focus_in_event), data);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_window_focus_out_event), data);
+  g_signal_connect(widget, "map", G_CALLBACK(on_window_map), data);
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(on_window_notify_scale_factor), data);
   g_signal_connect_data(widget, "destroy", G_CALLBACK(on_window_destroy), data,
                         [](gpointer p, GClosure*) { delete static_cast<WindowData*>(p); },

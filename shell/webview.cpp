@@ -4,6 +4,7 @@
 
 #include "shell/app_core.h"
 #include "shell/bridge.h"
+#include "shell/overlay.h"
 #include "shell/scheme.h"
 
 namespace kalmora::shell {
@@ -52,7 +53,9 @@ WebKitWebView* create_webview(AppCore& core, const std::string& label,
   if (core.context.config.global_api_object)
     for (auto& script : core.context.page_api_scripts) add_script(ucm.get(), script, nullptr);
   add_script(ucm.get(), embedded_shell_script("relay.js"), kBridgeWorld);
+  add_script(ucm.get(), embedded_shell_script("overlay.js"), kBridgeWorld);
   attach_bridge(core, ucm.get(), label, window_label);
+  attach_overlay_channel(ucm.get(), window_label);
 
   return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context.get(),
                                       "user-content-manager", ucm.get(), nullptr));

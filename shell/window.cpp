@@ -130,6 +130,24 @@ Result<bool> Window::is_resizable() const {
   });
 }
 
+Result<bool> Window::is_always_on_top() const {
+  return query_native<bool>(label_, [](NativeWindow& n) -> Result<bool> {
+    return (gdk_state(n) & GDK_WINDOW_STATE_ABOVE) != 0;
+  });
+}
+
+Result<bool> Window::is_closable() const {
+  return query_native<bool>(label_, [](NativeWindow& n) -> Result<bool> {
+    return bool(gtk_window_get_deletable(win(n)));
+  });
+}
+
+Result<bool> Window::is_enabled() const {
+  return query_native<bool>(label_, [](NativeWindow& n) -> Result<bool> {
+    return bool(gtk_widget_get_sensitive(n.window));
+  });
+}
+
 Result<std::string> Window::title() const {
   return query_native<std::string>(label_, [](NativeWindow& n) -> Result<std::string> {
     const char* t = gtk_window_get_title(win(n));
@@ -240,7 +258,8 @@ void Window::eval(std::string script) const {
 }
 
 void Window::evaluate_with_result(const std::string& script,
-                                  std::function<void(Result<std::string>)> done) const {
+                                  std::function<void(Result<std::string>)> done,
+                                  const char* world) const {
   NativeWindow* n = WindowRegistry::instance().native(label_);
   if (!n || !n->webview) {
     done(Error{kGone});
@@ -248,7 +267,7 @@ void Window::evaluate_with_result(const std::string& script,
   }
   auto* slot = new std::function<void(Result<std::string>)>(std::move(done));
   webkit_web_view_call_async_javascript_function(
-      n->webview, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
+      n->webview, script.c_str(), gssize(script.size()), nullptr, world, nullptr, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
         std::unique_ptr<std::function<void(Result<std::string>)>> cb(
             static_cast<std::function<void(Result<std::string>)>*>(data));

@@ -93,6 +93,10 @@ class Window {
   Result<bool> is_fullscreen() const;
   Result<bool> is_decorated() const;
   Result<bool> is_resizable() const;
+  Result<bool> is_always_on_top() const;
+  Result<bool> is_closable() const;
+  // Whether the window takes input.
+  Result<bool> is_enabled() const;
   Result<std::string> title() const;
   Result<std::string> url() const;
 
@@ -122,7 +126,8 @@ class Window {
   // page's world and hands its awaited result, as JSON text, to `done` (a
   // thrown error as the Error's message). For tests and tools.
   void evaluate_with_result(const std::string& body,
-                            std::function<void(Result<std::string>)> done) const;
+                            std::function<void(Result<std::string>)> done,
+                            const char* world = nullptr) const;
 
  private:
   std::string label_;

@@ -40,7 +40,8 @@ shell::AppContext build_context_on_own_thread() {
       &slot);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    shell::fatal((std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc)).c_str());
+    shell::fatal(
+        (std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc)).c_str());
   }
   pthread_join(thread, nullptr);
   return std::move(*slot);

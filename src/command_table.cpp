@@ -3,12 +3,21 @@
 #include <array>
 
 #include "src/backend_commands.h"
+#include "src/navigation.h"
 #include "src/queries.h"
+#include "src/tabs.h"
 
 namespace kalmora {
 
 std::span<const CommandRow> command_table() {
-  static constexpr std::array<CommandRow, 12> kTable{{
+  static constexpr std::array<CommandRow, 19> kTable{{
+      {"create_tab", Run::Task, create_tab_command},
+      {"switch_tab", Run::Task, switch_tab_command},
+      {"close_tab", Run::Task, close_tab_command},
+      {"navigate_tab", Run::Task, navigate_tab_command},
+      {"tab_go_back", Run::Task, tab_go_back_command},
+      {"tab_go_forward", Run::Task, tab_go_forward_command},
+      {"tab_reload", Run::Task, tab_reload_command},
       {"get_tabs", Run::Direct, get_tabs},
       {"get_active_tab", Run::Direct, get_active_tab},
       {"ai_query", Run::Task, ai_query_command},

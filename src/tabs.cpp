@@ -155,8 +155,8 @@ CommandResult create_tab_command(const CommandCall& call) {
   if (!url) return shell::Error{url.error()};
   auto incognito = take_optional_bool(call.payload, call.name, "incognito");
   if (!incognito) return shell::Error{incognito.error()};
-  auto tab = open_tab(call.app, app_state_accessor(call.app), std::move(url).value(),
-                      incognito.value());
+  auto tab =
+      open_tab(call.app, app_state_accessor(call.app), std::move(url).value(), incognito.value());
   if (!tab) return shell::Error{tab.error()};
   return compact(record_json(tab.value()));
 }

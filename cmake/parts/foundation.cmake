@@ -5,6 +5,8 @@ target_sources(kalmora_shell PRIVATE
   ${CMAKE_SOURCE_DIR}/shell/context.cpp
   ${CMAKE_SOURCE_DIR}/shell/main_thread.cpp
   ${CMAKE_SOURCE_DIR}/shell/native_window.cpp
+  ${CMAKE_SOURCE_DIR}/shell/overlay.cpp
+  ${CMAKE_SOURCE_DIR}/shell/native_shape.cpp
   ${CMAKE_SOURCE_DIR}/shell/scheme.cpp
   ${CMAKE_SOURCE_DIR}/shell/shell_groups.cpp
   ${CMAKE_SOURCE_DIR}/shell/task_runtime.cpp

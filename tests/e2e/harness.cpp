@@ -54,11 +54,13 @@ Browser::Browser(std::optional<std::string> profile_dir)
 }
 
 shell::Result<nlohmann::json> Browser::eval(const std::string& label, const std::string& body,
-                                            std::chrono::milliseconds timeout) const {
+                                            std::chrono::milliseconds timeout,
+                                            const char* world) const {
   auto window = app().get_window(label);
   if (!window) return shell::Error{"no window " + label};
   std::optional<shell::Result<std::string>> out;
-  window->evaluate_with_result(body, [&](shell::Result<std::string> r) { out = std::move(r); });
+  window->evaluate_with_result(
+      body, [&](shell::Result<std::string> r) { out = std::move(r); }, world);
   if (!wait_until([&] { return out.has_value(); }, timeout))
     return shell::Error{"timed out evaluating in " + label};
   if (!*out) return shell::Error{out->error()};

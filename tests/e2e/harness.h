@@ -47,7 +47,8 @@ class Browser {
   // Runs `body` as an async function in the page of window `label` and gives
   // its awaited result as JSON, or the error text.
   shell::Result<nlohmann::json> eval(const std::string& label, const std::string& body,
-                                     std::chrono::milliseconds timeout = 15s) const;
+                                     std::chrono::milliseconds timeout = 15s,
+                                     const char* world = nullptr) const;
   // Waits until window `label` exists and its document has finished loading.
   bool wait_for_load(const std::string& label, std::chrono::milliseconds timeout = 15s) const;
   // Builds a plain window `label` on `page` and waits for its load.

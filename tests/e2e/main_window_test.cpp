@@ -55,7 +55,7 @@ TEST(AppOrigin, ServesPagesWithThePolicyHeader) {
 TEST(Bridge, BuiltInPageReachesTheDispatcher) {
   Browser browser;
   ASSERT_TRUE(browser.wait_for_load("main"));
-  auto answer = browser.invoke("main", "get_tabs");
+  auto answer = browser.invoke("main", "get_bookmarks");
   EXPECT_EQ(answer, (nlohmann::json{{"ok", true}, {"value", nlohmann::json::array()}}));
   auto unknown = browser.invoke("main", "Get_Tabs");
   EXPECT_EQ(unknown, (nlohmann::json{{"ok", false}, {"value", "Command Get_Tabs not found"}}));

@@ -1,0 +1,155 @@
+#include "bench/browser_runs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "bench/measure.h"
+#include "bench/probe.h"
+#include "shell/scheme.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/loopback_server.h"
+
+namespace kalmora::bench {
+namespace {
+
+using nlohmann::json;
+
+// The browser as the program starts it, on the profile the driver made for
+// this run, with a probe on its web views before the loop first runs.
+struct Session {
+  testing::Browser browser{std::string(std::getenv("HOME"))};
+  Probe probe;
+  Probe::Load main, first_tab;
+
+  Session() {
+    const std::string chrome = shell::app_url("shell.html"), origin = shell::app_url("");
+    std::optional<Probe::Load> main_load, tab_load;
+    bool started = run_until([&] {
+      main_load = probe.find_load([&](const Probe::Load& l) { return l.uri == chrome; });
+      tab_load = probe.find_load([&](const Probe::Load& l) {
+        return main_load && l.view != main_load->view && l.uri.starts_with(origin);
+      });
+      return main_load && tab_load;
+    });
+    if (!started) give_up("the main window or the first tab did not load");
+    main = *main_load;
+    first_tab = *tab_load;
+  }
+
+  // Runs `body` as an async function in the chrome page and gives its result.
+  json run_script(const std::string& body, std::chrono::milliseconds timeout = 120s) {
+    std::optional<shell::Result<std::string>> out;
+    browser.app().get_window("main")->evaluate_with_result(
+        body, [&](shell::Result<std::string> r) { out = std::move(r); });
+    if (!run_until([&] { return out.has_value(); }, timeout)) give_up("a page script timed out");
+    if (!*out) give_up("a page script failed: " + out->error());
+    return json::parse(out->value());
+  }
+
+  // The native arrival times of the `n` bridge messages that `body` sends.
+  std::vector<std::int64_t> arrivals_of(int n, const std::string& body) {
+    probe.watch_messages(main.view);
+    run_script(body);
+    auto arrivals = probe.take_arrivals();
+    if (arrivals.size() != std::size_t(n)) give_up("other messages came between the calls");
+    return arrivals;
+  }
+
+  // Sends navigate_tab and gives the time from its arrival to the load of `url`.
+  double navigate(const std::string& url) {
+    std::size_t from = probe.load_count();
+    probe.watch_messages(main.view);
+    browser.app().get_window("main")->eval("window.__APP__.core.invoke('navigate_tab', " +
+                                           json{{"url", url}}.dump() + ")");
+    if (!run_until([&] { return probe.loads_of(url, from) > 0; })) give_up("navigation timed out");
+    auto arrivals = probe.take_arrivals();
+    if (arrivals.empty()) give_up("navigate_tab never reached the bridge");
+    auto load = probe.find_load([&](const Probe::Load& l) { return l.uri == url; }, from);
+    return ms_between(arrivals.front(), load->at);
+  }
+};
+
+// N calls of `command` one after the other; `check` must hold of each answer r.
+std::string sequential_calls(int n, const std::string& command, const json& args,
+                             const std::string& check) {
+  return "for (let i = 0; i < " + std::to_string(n) + "; i++) {" +
+         " const r = await window.__APP__.core.invoke(" + json(command).dump() + ", " +
+         args.dump() + "); if (!(" + check +
+         ")) throw new Error('answered ' + JSON.stringify(r)); }";
+}
+
+// An endless loop through tivra_execute: the page's time to the rejection.
+constexpr const char* kEndlessLoop = R"(
+  const start = performance.now();
+  try {
+    await window.__APP__.core.invoke('tivra_execute', {code: 'for (;;) {}'});
+  } catch (e) {
+    if (!String(e).includes('RuntimeLimit')) throw new Error('rejected with ' + e);
+    return performance.now() - start;
+  }
+  throw new Error('the endless loop was answered');)";
+
+void startup(std::int64_t spawn) {
+  Session s;
+  report("startup", ms_between(spawn, s.main.at));
+  report("first_tab", ms_between(spawn, s.first_tab.at));
+}
+
+void calls(std::int64_t) {
+  Session s;
+  auto trips = intervals_us(s.arrivals_of(
+      kIpcCalls, sequential_calls(kIpcCalls, "get_tabs", json::object(), "r.length === 1")));
+  report("ipc_median", percentile(trips, 50));
+  report("ipc_p99", percentile(trips, 99));
+
+  auto scripts =
+      intervals_us(s.arrivals_of(kScriptCalls, sequential_calls(kScriptCalls, "tivra_execute",
+                                                                {{"code", "2 + 2"}}, "r === '4'")));
+  report("tivra_median", percentile(scripts, 50) / 1000);
+  report("tivra_loop", s.run_script(kEndlessLoop).get<double>());
+}
+
+void navigation(std::int64_t) {
+  testing::LoopbackServer server;
+  server.serve(kLoopbackPath, kLoopbackPage);
+  Session s;
+  for (int i = 0; i < kNavigations; ++i)
+    report("navigation", s.navigate(server.url(kLoopbackPath)));
+}
+
+void memory(std::int64_t) {
+  testing::LoopbackServer server;
+  server.serve(kLoopbackPath, kLoopbackPage);
+  const std::string url = server.url(kLoopbackPath);
+  Session s;
+  std::size_t from = s.probe.load_count();
+  s.navigate(url);  // the first tab onto the page
+  int tabs = 1;
+  for (int count : kMemoryTabs) {
+    for (; tabs < count; ++tabs)
+      s.run_script("await window.__APP__.core.invoke('create_tab', " + json{{"url", url}}.dump() +
+                   ")");
+    if (!run_until([&] { return s.probe.loads_of(url, from) >= std::size_t(count); }))
+      give_up("the tabs did not load");
+    run_for(kMemorySettle);
+    report("memory_" + std::to_string(count), tree_rss_mib());
+  }
+}
+
+constexpr std::pair<const char*, void (*)(std::int64_t)> kModes[] = {
+    {"startup", startup}, {"calls", calls}, {"navigation", navigation}, {"memory", memory}};
+
+}  // namespace
+
+void run_browser_mode(const std::string& mode, std::int64_t spawn_ns) {
+  for (auto [name, run] : kModes)
+    if (mode == name) {
+      run(spawn_ns);
+      std::fflush(stdout);
+      std::_Exit(0);  // the web processes end with their connection
+    }
+  give_up("unknown mode " + mode);
+}
+
+}  // namespace kalmora::bench

@@ -1,0 +1,212 @@
+// The floor: the least a GTK 3 + WebKitGTK 4.1 program must do for each
+// figure the browser is measured on, so that every browser figure is printed
+// beside what the toolkit alone costs on this machine in the same run.
+//
+//   webkit-floor MODE SPAWN_NS
+//
+// MODE is one of the rows of kModes; SPAWN_NS is when the driver started this
+// process, on the monotonic clock. Figures go to standard output.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/measure.h"
+#include "shell/gobject_ptr.h"
+#include "tests/e2e/loopback_server.h"
+
+namespace kalmora::bench {
+namespace {
+
+using shell::GObjectPtr;
+
+constexpr const char* kScheme = "floor";
+constexpr const char* kPageUrl = "floor://localhost/page.html";
+constexpr const char* kPage =
+    "<!doctype html><html><head><title>Floor</title></head><body></body></html>";
+constexpr const char* kHandler = "floor";
+// The browser's main window and the height of its tabs under the chrome band.
+constexpr int kWidth = 1400, kMainHeight = 900, kTabHeight = 900 - 84;
+
+void on_floor_request(WebKitURISchemeRequest* request, gpointer) {
+  auto stream = GObjectPtr<GInputStream>::adopt(
+      g_memory_input_stream_new_from_data(kPage, gssize(std::strlen(kPage)), nullptr));
+  webkit_uri_scheme_request_finish(request, stream.get(), gint64(std::strlen(kPage)), "text/html");
+}
+
+// Windows with one web view each, and when each view finished loading.
+class Floor {
+ public:
+  Floor() : context_(GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new())) {
+    webkit_web_context_register_uri_scheme(context_.get(), kScheme, on_floor_request, nullptr,
+                                           nullptr);
+  }
+
+  // An undecorated top-level window with one web view loading `uri`. With
+  // `arrivals`, the page gets a reply-capable message handler that answers at
+  // once and notes when each message arrived.
+  WebKitWebView* open(const std::string& uri, int height,
+                      std::vector<std::int64_t>* arrivals = nullptr) {
+    auto ucm = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    if (arrivals) {
+      webkit_user_content_manager_register_script_message_handler_with_reply(ucm.get(), kHandler,
+                                                                             nullptr);
+      g_signal_connect(ucm.get(), "script-message-with-reply-received::floor",
+                       G_CALLBACK(on_message), arrivals);
+    }
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                              "user-content-manager", ucm.get(), nullptr));
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(window), kWidth, height);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(view, uri.c_str());
+    return view;
+  }
+
+  void close(WebKitWebView* view) {
+    finished_.erase(view);
+    gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+  }
+
+  void hide(WebKitWebView* view) { gtk_widget_hide(gtk_widget_get_toplevel(GTK_WIDGET(view))); }
+
+  // When `view` finished loading; gives up after the time-out.
+  std::int64_t wait_loaded(WebKitWebView* view) {
+    if (!run_until([&] { return finished_.count(view) > 0; })) give_up("a floor page did not load");
+    return finished_[view];
+  }
+
+  // Runs `body` as an async function in the page and waits for it to settle.
+  void run_script(WebKitWebView* view, const std::string& body) {
+    bool done = false;
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer flag) {
+          GError* error = nullptr;
+          auto value =
+              GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                  WEBKIT_WEB_VIEW(source), result, &error));
+          if (error) give_up(std::string("floor script failed: ") + error->message);
+          *static_cast<bool*>(flag) = true;
+        },
+        &done);
+    if (!run_until([&] { return done; }, 120s)) give_up("a floor script did not finish");
+  }
+
+ private:
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<Floor*>(self)->finished_.emplace(view, now_ns());
+  }
+
+  // A failed load also "finishes"; its time would be no page's.
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer) {
+    give_up(std::string("a floor page failed to load: ") + uri);
+  }
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer arrivals) {
+    static_cast<std::vector<std::int64_t>*>(arrivals)->push_back(now_ns());
+    auto answer =
+        GObjectPtr<JSCValue>::adopt(jsc_value_new_string(jsc_value_get_context(message), "[]"));
+    webkit_script_message_reply_return_value(reply, answer.get());
+    return TRUE;
+  }
+
+  GObjectPtr<WebKitWebContext> context_;
+  std::map<WebKitWebView*, std::int64_t> finished_;
+};
+
+void startup(std::int64_t spawn) {
+  Floor floor;
+  WebKitWebView* main = floor.open(kPageUrl, kMainHeight);
+  report("startup", ms_between(spawn, floor.wait_loaded(main)));
+}
+
+// The browser's first tab is a second top-level window; here it is built at
+// once, without the browser's wait.
+void first_tab(std::int64_t spawn) {
+  Floor floor;
+  floor.open(kPageUrl, kMainHeight);
+  WebKitWebView* tab = floor.open(kPageUrl, kTabHeight);
+  report("first_tab", ms_between(spawn, floor.wait_loaded(tab)));
+}
+
+void calls(std::int64_t) {
+  Floor floor;
+  std::vector<std::int64_t> arrivals;
+  WebKitWebView* main = floor.open(kPageUrl, kMainHeight, &arrivals);
+  floor.wait_loaded(main);
+  floor.run_script(main,
+                   "for (let i = 0; i < " + std::to_string(kIpcCalls) +
+                       "; i++) await window.webkit.messageHandlers.floor.postMessage('get_tabs');");
+  auto trips = intervals_us(arrivals);
+  report("ipc_median", percentile(trips, 50));
+  report("ipc_p99", percentile(trips, 99));
+}
+
+// A navigation as the browser does it: the tab's window goes and a new one
+// is built on the address.
+void navigation(std::int64_t) {
+  testing::LoopbackServer server;
+  server.serve(kLoopbackPath, kLoopbackPage);
+  Floor floor;
+  floor.wait_loaded(floor.open(kPageUrl, kMainHeight));
+  WebKitWebView* tab = floor.open(kPageUrl, kTabHeight);
+  floor.wait_loaded(tab);
+  for (int i = 0; i < kNavigations; ++i) {
+    std::int64_t start = now_ns();
+    floor.close(tab);
+    tab = floor.open(server.url(kLoopbackPath), kTabHeight);
+    report("navigation", ms_between(start, floor.wait_loaded(tab)));
+  }
+}
+
+// One web view per tab on the loopback page besides the main one; as in the
+// browser only the newest tab is shown.
+void memory(std::int64_t) {
+  testing::LoopbackServer server;
+  server.serve(kLoopbackPath, kLoopbackPage);
+  Floor floor;
+  floor.wait_loaded(floor.open(kPageUrl, kMainHeight));
+  std::vector<WebKitWebView*> tabs;
+  for (int count : kMemoryTabs) {
+    while (int(tabs.size()) < count) {
+      if (!tabs.empty()) floor.hide(tabs.back());
+      tabs.push_back(floor.open(server.url(kLoopbackPath), kTabHeight));
+    }
+    for (auto* tab : tabs) floor.wait_loaded(tab);
+    run_for(kMemorySettle);
+    report("memory_" + std::to_string(count), tree_rss_mib());
+  }
+}
+
+constexpr std::pair<const char*, void (*)(std::int64_t)> kModes[] = {
+    {"startup", startup},       {"first_tab", first_tab}, {"calls", calls},
+    {"navigation", navigation}, {"memory", memory},
+};
+
+}  // namespace
+}  // namespace kalmora::bench
+
+int main(int argc, char** argv) {
+  using namespace kalmora::bench;
+  if (argc != 3) give_up("usage: webkit-floor MODE SPAWN_NS");
+  std::int64_t spawn = std::strtoll(argv[2], nullptr, 10);
+  gtk_init(nullptr, nullptr);
+  for (auto [name, run] : kModes)
+    if (std::strcmp(argv[1], name) == 0) {
+      run(spawn);
+      std::fflush(stdout);
+      std::_Exit(0);  // the web processes end with their connection
+    }
+  give_up(std::string("unknown mode ") + argv[1]);
+}

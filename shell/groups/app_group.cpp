@@ -1,0 +1,70 @@
+#include "shell/groups/app_group.h"
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+
+#include "shell/app.h"
+#include "shell/groups/command_args.h"
+
+namespace kalmora::shell {
+namespace {
+
+using nlohmann::json;
+using Handler = std::function<Result<json>(const AppHandle&, const CommandArgs&)>;
+
+std::string webkit_version() {
+  return std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
+}
+
+// The desktop raises no application events, so a listener is checked and
+// accepted but never called.
+Result<json> listener_call(const CommandArgs& args) {
+  auto event = args.string("event");
+  if (!event) return Error{event.error()};
+  auto handler = args.integer("handler");
+  if (!handler) return Error{handler.error()};
+  return json();
+}
+
+const std::map<std::string, Handler, std::less<>>& handlers() {
+  static const std::map<std::string, Handler, std::less<>> table = {
+      {"version",
+       [](const AppHandle& app, const CommandArgs&) -> Result<json> {
+         return json(app.context().package_info.version.to_string());
+       }},
+      {"name",
+       [](const AppHandle& app, const CommandArgs&) -> Result<json> {
+         return json(app.context().package_info.name);
+       }},
+      {"identifier",
+       [](const AppHandle& app, const CommandArgs&) -> Result<json> {
+         return json(app.context().config.identifier);
+       }},
+      {"runtime_version",
+       [](const AppHandle&, const CommandArgs&) -> Result<json> { return json(webkit_version()); }},
+      // The program runs as built, not from an installer bundle.
+      {"bundle_type", [](const AppHandle&, const CommandArgs&) -> Result<json> { return json(); }},
+      {"supports_multiple_windows",
+       [](const AppHandle&, const CommandArgs&) -> Result<json> { return json(true); }},
+      {"register_listener",
+       [](const AppHandle&, const CommandArgs& args) { return listener_call(args); }},
+      {"remove_listener",
+       [](const AppHandle&, const CommandArgs& args) { return listener_call(args); }},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool AppGroup::handle(const AppHandle& app, const std::string& command, Invocation& inv) {
+  auto it = handlers().find(command);
+  if (it == handlers().end()) return false;
+  answer(inv, it->second(app, CommandArgs(inv.payload, command)));
+  return true;
+}
+
+}  // namespace kalmora::shell

@@ -1,0 +1,15 @@
+#pragma once
+// "plugin:app": facts about the application (name, version, identifier, the
+// web engine's version) and the app-event listener calls.
+
+#include "shell/plugin.h"
+
+namespace kalmora::shell {
+
+class AppGroup : public Plugin {
+ public:
+  std::string group() const override { return "app"; }
+  bool handle(const AppHandle& app, const std::string& command, Invocation& inv) override;
+};
+
+}  // namespace kalmora::shell

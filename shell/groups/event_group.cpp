@@ -1,0 +1,113 @@
+#include "shell/groups/event_group.h"
+
+#include <algorithm>
+
+#include "shell/groups/command_args.h"
+#include "shell/window_registry.h"
+
+namespace kalmora::shell {
+namespace {
+
+using nlohmann::json;
+
+// The document event that core.js turns into a call of the page's callback.
+std::string callback_script(std::int64_t callback, const json& payload) {
+  std::string detail = json{{"callback", callback}, {"payload", payload}}.dump(
+      -1, ' ', true, json::error_handler_t::replace);
+  return "document.dispatchEvent(new CustomEvent('kalmora-ipc-callback',{detail:" +
+         json(detail).dump(-1, ' ', true) + "}));";
+}
+
+void evaluate(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+bool EventGroup::handle(const AppHandle&, const std::string& command, Invocation& inv) {
+  if (command != "listen" && command != "unlisten" && command != "emit" && command != "emit_to")
+    return false;
+  CommandArgs args(inv.payload, command);
+  NativeWindow* caller = WindowRegistry::instance().native(inv.caller.window_label);
+  WebKitWebView* view = caller ? caller->webview : nullptr;
+  if (!view) {
+    inv.responder.reject_text("the window is gone");
+    return true;
+  }
+  if (command == "listen")
+    answer(inv, listen(args, view));
+  else if (command == "unlisten")
+    answer(inv, unlisten(args, view));
+  else
+    answer(inv, emit(args, command == "emit_to"));
+  return true;
+}
+
+Result<json> EventGroup::listen(const CommandArgs& args, WebKitWebView* view) {
+  auto event = args.string("event");
+  if (!event) return Error{event.error()};
+  auto target = args.optional_string("target");
+  if (!target) return Error{target.error()};
+  auto callback = args.integer("handler");
+  if (!callback) return Error{callback.error()};
+  watch(view);
+  std::int64_t id = next_id_++;
+  listeners_.push_back({id, event.value(), target.value(), callback.value(), view});
+  return json(id);
+}
+
+Result<json> EventGroup::unlisten(const CommandArgs& args, WebKitWebView* view) {
+  auto event = args.string("event");
+  if (!event) return Error{event.error()};
+  auto id = args.integer("eventId");
+  if (!id) return Error{id.error()};
+  // Only the page's own listeners: ids are not secrets.
+  std::erase_if(listeners_, [&](const Listener& l) {
+    return l.id == id.value() && l.view == view && l.event == event.value();
+  });
+  return json();
+}
+
+Result<json> EventGroup::emit(const CommandArgs& args, bool to_target) {
+  std::optional<std::string> target;
+  if (to_target) {
+    auto t = args.string("target");
+    if (!t) return Error{t.error()};
+    target = t.value();
+  }
+  auto event = args.string("event");
+  if (!event) return Error{event.error()};
+  auto payload = args.value("payload");
+  if (!payload) return Error{payload.error()};
+  for (const Listener& l : listeners_) {
+    if (l.event != event.value()) continue;
+    if (target && l.target && *l.target != *target) continue;
+    json message = {{"event", l.event}, {"id", l.id}, {"payload", payload.value()}};
+    evaluate(l.view, callback_script(l.callback, message));
+  }
+  return json();
+}
+
+// The group lives as long as the application, so it is the signal data.
+void EventGroup::watch(WebKitWebView* view) {
+  if (!watched_.insert(view).second) return;
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
+}
+
+void EventGroup::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<EventGroup*>(self)->forget(view);
+}
+
+void EventGroup::on_destroy(WebKitWebView* view, gpointer self) {
+  auto* group = static_cast<EventGroup*>(self);
+  group->forget(view);
+  group->watched_.erase(view);
+}
+
+void EventGroup::forget(WebKitWebView* view) {
+  std::erase_if(listeners_, [view](const Listener& l) { return l.view == view; });
+}
+
+}  // namespace kalmora::shell

@@ -1,0 +1,49 @@
+#pragma once
+// "plugin:event": pages listen for named events and emit them to each other.
+// A listener belongs to the document that registered it: it is dropped when
+// its web view commits another document or is destroyed, so a callback id is
+// never delivered into a page that did not register it.
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/plugin.h"
+
+namespace kalmora::shell {
+
+class CommandArgs;
+
+class EventGroup : public Plugin {
+ public:
+  std::string group() const override { return "event"; }
+  bool handle(const AppHandle& app, const std::string& command, Invocation& inv) override;
+
+ private:
+  struct Listener {
+    std::int64_t id;
+    std::string event;
+    std::optional<std::string> target;  // none: hears every emit
+    std::int64_t callback;              // the page's callback id
+    WebKitWebView* view;
+  };
+
+  Result<nlohmann::json> listen(const CommandArgs& args, WebKitWebView* view);
+  Result<nlohmann::json> unlisten(const CommandArgs& args, WebKitWebView* view);
+  Result<nlohmann::json> emit(const CommandArgs& args, bool to_target);
+  void watch(WebKitWebView* view);
+  void forget(WebKitWebView* view);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_destroy(WebKitWebView* view, gpointer self);
+
+  std::vector<Listener> listeners_;
+  std::set<WebKitWebView*> watched_;
+  std::int64_t next_id_ = 1;
+};
+
+}  // namespace kalmora::shell

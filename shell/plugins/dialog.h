@@ -1,0 +1,16 @@
+#pragma once
+// "plugin:dialog": native message dialogs and file choosers. Every dialog is
+// shown without blocking the event loop; the call is answered when the user
+// closes it.
+
+#include "shell/plugin.h"
+
+namespace kalmora::shell {
+
+class DialogPlugin : public Plugin {
+ public:
+  std::string group() const override { return "dialog"; }
+  bool handle(const AppHandle& app, const std::string& command, Invocation& inv) override;
+};
+
+}  // namespace kalmora::shell

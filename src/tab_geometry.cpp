@@ -1,0 +1,68 @@
+#include "src/tab_geometry.h"
+
+#include <algorithm>
+
+#include "src/app_state.h"
+
+namespace kalmora {
+
+TabPlacement tab_placement(const Viewport& v) {
+  return {{v.x, v.y + TAB_STRIP_HEIGHT},
+          {v.width, std::max(v.height - TAB_STRIP_HEIGHT, MIN_TAB_HEIGHT)}};
+}
+
+Viewport viewport_from(const shell::Result<shell::PhysicalPosition>& position,
+                       const shell::Result<shell::PhysicalSize>& size,
+                       const shell::Result<double>& scale) {
+  const shell::PhysicalPosition p = position ? position.value() : FALLBACK_POSITION;
+  const shell::PhysicalSize s = size ? size.value() : FALLBACK_SIZE;
+  const double k = scale ? scale.value() : FALLBACK_SCALE;
+  return {double(p.x) / k, double(p.y) / k, double(s.width) / k, double(s.height) / k};
+}
+
+Viewport tab_viewport(const shell::AppHandle& app) {
+  auto main = app.get_window(MAIN_WINDOW_LABEL);
+  if (!main) return FALLBACK_VIEWPORT;
+  // Three queries in this order, each on its own.
+  auto position = main->outer_position();
+  auto size = main->inner_size();
+  auto scale = main->scale_factor();
+  return viewport_from(position, size, scale);
+}
+
+shell::WindowSettings tab_window_settings(const std::string& label, const PageTarget& page,
+                                          bool visible, const TabPlacement& placement) {
+  shell::WindowSettings s;
+  s.label = label;
+  s.page = page.kind == PageTarget::Kind::BuiltIn ? shell::WebviewPage::app(page.value)
+                                                  : shell::WebviewPage::external(page.value);
+  s.title = TAB_WINDOW_TITLE;
+  s.inner_size = placement.size;
+  s.position = placement.position;
+  s.visible = visible;
+  s.decorations = false;
+  s.skip_taskbar = true;
+  s.transient_for = MAIN_WINDOW_LABEL;
+  return s;
+}
+
+shell::Result<shell::Window> build_tab_window(const shell::AppHandle& app, const std::string& label,
+                                              const PageTarget& page, bool visible) {
+  const TabPlacement placement = tab_placement(tab_viewport(app));
+  return app.build_window(tab_window_settings(label, page, visible, placement));
+}
+
+void relayout_active_tab(const shell::AppHandle& app, const shell::WindowEvent& event) {
+  using Kind = shell::WindowEvent::Kind;
+  if (event.kind != Kind::Moved && event.kind != Kind::Resized) return;
+  AppState& state = app_state_accessor(app);
+  const TabPlacement placement = tab_placement(tab_viewport(app));
+  const std::optional<std::string> active = state.active_tab.copy();
+  if (!active) return;
+  auto window = app.get_window(*active);
+  if (!window) return;
+  window->set_position(placement.position);
+  window->set_size(placement.size);
+}
+
+}  // namespace kalmora
