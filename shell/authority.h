@@ -36,9 +36,9 @@ using GrantTable = std::map<std::string, std::vector<CommandGrant>, std::less<>>
 
 class CommandAuthority {
  public:
-  // The program's one capability: 122 "plugin:" commands for the window "main"
-  // and the web views "shell" and "tab-*", local callers only.
-  static CommandAuthority browser_capability();
+  // `denied` wins over `granted`; with `app_acl` the program's own commands
+  // need a grant too.
+  CommandAuthority(GrantTable granted, GrantTable denied, bool app_acl);
 
   // Decides one call. `caller_origin` is the calling document's origin text
   // ("scheme://host[:port]", or "null"); a caller is local when its scheme and
@@ -55,8 +55,6 @@ class CommandAuthority {
   std::vector<std::string> granted_commands() const;
 
  private:
-  CommandAuthority(GrantTable granted, GrantTable denied, bool app_acl);
-
   bool resolves(std::string_view command, std::string_view webview_label,
                 std::string_view window_label, bool local) const;
 

@@ -136,9 +136,7 @@ shell::Status close_tab(const shell::AppHandle& app, AppState& state, const std:
 
 std::unique_lock<std::mutex> lock_tab_rebuild(const std::string& id) {
   static std::mutex registry_mutex;
-  // One small entry per tab that was ever navigated or closed; ids are never
-  // reused, so an entry is never needed again once its tab is gone, but it
-  // costs too little to be worth removing.
+  // Entries are never removed: ids are never reused and an entry is tiny.
   static auto* registry = new std::map<std::string, std::shared_ptr<std::mutex>>;
   std::shared_ptr<std::mutex> mutex;
   {

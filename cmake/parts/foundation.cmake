@@ -16,6 +16,7 @@ target_sources(kalmora_shell PRIVATE
 
 target_sources(kalmora_core PRIVATE
   ${CMAKE_SOURCE_DIR}/config/app_context.cpp
+  ${CMAKE_SOURCE_DIR}/config/capability.cpp
   ${CMAKE_SOURCE_DIR}/config/window_icon.cpp
   ${CMAKE_SOURCE_DIR}/src/app_main.cpp
   ${CMAKE_SOURCE_DIR}/src/app_plugins.cpp

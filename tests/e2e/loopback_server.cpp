@@ -46,6 +46,9 @@ void LoopbackServer::run() {
     if (poll(&p, 1, 50) <= 0) continue;
     int client = accept(fd_, nullptr, nullptr);
     if (client < 0) continue;
+    // A web view may open a connection and send nothing on it.
+    timeval timeout{0, 200000};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     std::string request;
     char buf[4096];
     while (request.find("\r\n\r\n") == std::string::npos) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/app.h"
+#include "config/capability.h"
 #include "shell/authority.h"
 #include "shell/groups/unsupported_groups.h"
 #include "src/app_plugins.h"
@@ -14,7 +15,7 @@ namespace kalmora::shell {
 namespace {
 
 TEST(UnsupportedGroups, EveryListedCommandIsGrantedAndRejectedByName) {
-  auto authority = CommandAuthority::browser_capability();
+  auto authority = kalmora::browser_capability();
   AppHandle app(nullptr);
   for (auto& group : unsupported_groups()) {
     const auto& row =
@@ -42,7 +43,7 @@ TEST(UnsupportedGroups, CoverEveryGrantedCommandOfTheirGroups) {
   for (const auto& row : unsupported_group_table())
     for (auto command : row.commands)
       listed.insert("plugin:" + std::string(row.group) + "|" + std::string(command));
-  for (const auto& command : CommandAuthority::browser_capability().granted_commands()) {
+  for (const auto& command : kalmora::browser_capability().granted_commands()) {
     for (const auto& row : unsupported_group_table()) {
       if (command.rfind("plugin:" + std::string(row.group) + "|", 0) == 0) {
         EXPECT_TRUE(listed.count(command)) << command;
@@ -56,7 +57,7 @@ TEST(ShellGroups, EveryGrantedPrefixHasOneOwner) {
   for (auto& plugin : kalmora::app_plugins()) groups.push_back(std::move(plugin));
   std::multiset<std::string> owners;
   for (const auto& g : groups) owners.insert(g->group());
-  for (const auto& command : CommandAuthority::browser_capability().granted_commands()) {
+  for (const auto& command : kalmora::browser_capability().granted_commands()) {
     std::string group = command.substr(7, command.find('|') - 7);
     EXPECT_EQ(owners.count(group), 1u) << command;
   }
