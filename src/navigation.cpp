@@ -85,11 +85,14 @@ shell::Status navigate_tab(const shell::AppHandle& app, AppState& state, const s
   if (auto window = app.get_window(id)) window->destroy();
   shell::tasks::sleep(NAVIGATION_REBUILD_DELAY);
 
-  // Other commands ran during the wait.
+  // Other commands ran during the wait; no activation runs from here to the
+  // build request.
+  auto visibility = lock_tab_visibility();
   const TabCheck now = check_tab(state, id);
   if (!now.recorded) return shell::ok_status();
   auto built = build_tab_window(app, id, resolve_page_url(address), /*visible=*/now.active);
   if (!built) return shell::Error{NAVIGATION_FAILED + built.error()};
+  visibility.unlock();
 
   {
     auto tabs = state.tabs.lock();

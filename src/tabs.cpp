@@ -56,6 +56,7 @@ shell::Result<TabInfo> open_tab(const shell::AppHandle& app, AppState& state,
 shell::Status activate_tab(const shell::AppHandle& app, AppState& state, const std::string& id) {
   // The placement waits for the main thread: take it before any lock.
   const TabPlacement placement = tab_placement(tab_viewport(app));
+  auto visibility = lock_tab_visibility();
   {
     auto tabs = state.tabs.lock();
     for (const TabInfo& tab : *tabs) {
@@ -71,6 +72,7 @@ shell::Status activate_tab(const shell::AppHandle& app, AppState& state, const s
     }
   }
   *state.active_tab.lock() = id;
+  visibility.unlock();
   {
     auto tabs = state.tabs.lock();
     const TabInfo* tab = find_tab(*tabs, id);
@@ -132,6 +134,11 @@ shell::Status close_tab(const shell::AppHandle& app, AppState& state, const std:
       break;
   }
   return shell::ok_status();
+}
+
+std::unique_lock<std::mutex> lock_tab_visibility() {
+  static std::mutex mutex;
+  return std::unique_lock<std::mutex>(mutex);
 }
 
 std::unique_lock<std::mutex> lock_tab_rebuild(const std::string& id) {

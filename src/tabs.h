@@ -44,6 +44,13 @@ shell::Status close_tab(const shell::AppHandle& app, AppState& state, const std:
 // waits.
 std::unique_lock<std::mutex> lock_tab_rebuild(const std::string& id);
 
+// Held by an activation while it shows and hides the tab windows and records
+// the active id, and by a navigation from its check of the active id to its
+// build request, so a rebuilt window never comes up visible for a tab that
+// has just been switched away from. Tasks only, never the main thread; taken
+// after a tab's rebuild lock and before any AppState lock.
+std::unique_lock<std::mutex> lock_tab_visibility();
+
 CommandResult create_tab_command(const CommandCall& call);
 CommandResult switch_tab_command(const CommandCall& call);
 CommandResult close_tab_command(const CommandCall& call);

@@ -39,19 +39,20 @@ TEST(Overlay, MarkedBoxShowsThroughTheChildWindowOnlyWhileMarked) {
   };
   ASSERT_TRUE(window("parent", "/parent.html", 300, 0));
   ASSERT_TRUE(window("child", "/child.html", 260, 40));
-  pump_for(500ms);
 
   auto origin = browser.app().get_window("parent")->inner_position().value();
   int bx = origin.x + 100, by = origin.y + 100;  // inside the box, below the child's top
-  EXPECT_EQ(screen_pixel(bx, by), 0x00ff00u) << "the child covers the box while it is unmarked";
+  // Painting takes its time on a busy machine; the child's page comes up green.
+  EXPECT_TRUE(wait_until([&] { return screen_pixel(bx, by) == 0x00ff00u; }, 10s))
+      << "the child covers the box while it is unmarked";
 
   ASSERT_TRUE(browser.eval("parent", "box.setAttribute('data-overlay-region', ''); return true"));
-  EXPECT_TRUE(wait_until([&] { return screen_pixel(bx, by) == 0xff0000u; }, 5s))
+  EXPECT_TRUE(wait_until([&] { return screen_pixel(bx, by) == 0xff0000u; }, 10s))
       << std::hex << screen_pixel(bx, by);
   EXPECT_EQ(screen_pixel(origin.x + 300, origin.y + 200), 0x00ff00u) << "the rest stays covered";
 
   ASSERT_TRUE(browser.eval("parent", "box.removeAttribute('data-overlay-region'); return true"));
-  EXPECT_TRUE(wait_until([&] { return screen_pixel(bx, by) == 0x00ff00u; }, 5s));
+  EXPECT_TRUE(wait_until([&] { return screen_pixel(bx, by) == 0x00ff00u; }, 10s));
 }
 
 }  // namespace
