@@ -36,8 +36,7 @@ shell::AppContext app_context() {
   }
   ctx.package_info = {ctx.config.product_name, *version, std::string(product::kAuthors),
                       std::string(product::kDescription), std::string(product::kPackageName)};
-  ctx.authority =
-      std::make_shared<const shell::CommandAuthority>(browser_capability());
+  ctx.authority = std::make_shared<const shell::CommandAuthority>(browser_capability());
   ctx.page_api_scripts = shell::bundled_page_api_scripts();
   return ctx;
 }

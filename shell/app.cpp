@@ -59,7 +59,8 @@ Result<Window> AppHandle::build_window(WindowSettings settings) const {
   if (!reserved) return Error{reserved.error()};
   Window window(settings.label);
   AppCore* core = core_;
-  main_thread::post([core, settings = std::move(settings)] { create_native_window(*core, settings); });
+  main_thread::post(
+      [core, settings = std::move(settings)] { create_native_window(*core, settings); });
   return window;
 }
 

@@ -51,11 +51,13 @@ std::optional<Invocation> read_call(const std::string& text, const BridgeLabels&
   Invocation inv;
   inv.command = msg["cmd"].get<std::string>();
   inv.caller = {labels.webview, labels.window,
-                msg.contains("origin") && msg["origin"].is_string() ? msg["origin"].get<std::string>()
-                                                                    : "null"};
+                msg.contains("origin") && msg["origin"].is_string()
+                    ? msg["origin"].get<std::string>()
+                    : "null"};
   if (msg.contains("bytes") && msg["bytes"].is_array()) {
     RawBytes bytes;
-    for (auto& b : msg["bytes"]) bytes.push_back(b.is_number_unsigned() ? b.get<std::uint8_t>() : 0);
+    for (auto& b : msg["bytes"])
+      bytes.push_back(b.is_number_unsigned() ? b.get<std::uint8_t>() : 0);
     inv.payload = std::move(bytes);
   } else {
     inv.payload = msg.contains("args") ? msg["args"] : json::object();
@@ -85,8 +87,8 @@ void dispatch_call(AppCore& core, Invocation inv) {
   Responder responder = inv.responder;
   const std::string command = inv.command;
   if (core.context.authority) {
-    if (auto refused = core.context.authority->check(command, inv.caller.webview_label,
-                                                     inv.caller.window_label, inv.caller.origin, app)) {
+    if (auto refused = core.context.authority->check(
+            command, inv.caller.webview_label, inv.caller.window_label, inv.caller.origin, app)) {
       responder.reject_text(*refused);
       return;
     }
@@ -100,7 +102,8 @@ void dispatch_call(AppCore& core, Invocation inv) {
     std::string group = command.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
     std::string name = bar == std::string::npos ? "" : command.substr(bar + 1);
     Plugin* plugin = core.plugin_for(group);
-    if (!plugin || !plugin->handle(core.handle(), name, inv)) responder.reject_text(not_found(command));
+    if (!plugin || !plugin->handle(core.handle(), name, inv))
+      responder.reject_text(not_found(command));
     return;
   }
   if (!core.handler || !core.handler(core.handle(), std::move(inv)))

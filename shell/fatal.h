@@ -2,9 +2,10 @@
 // Ends the process at once and abnormally, after a message on standard error.
 // (std::abort may be redirected by a linked library to a crash of its own.)
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace kalmora::shell {
 

@@ -112,8 +112,7 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   gtk_window_set_focus_on_map(window, s.focused);
   if (s.transient_for)
     if (NativeWindow* parent = WindowRegistry::instance().native(*s.transient_for);
-        parent && parent->window)
-    {
+        parent && parent->window) {
       gtk_window_set_transient_for(window, GTK_WINDOW(parent->window));
       n->transient_parent = *s.transient_for;
     }
@@ -129,9 +128,9 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_window_focus_out_event), data);
   g_signal_connect(widget, "map", G_CALLBACK(on_window_map), data);
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(on_window_notify_scale_factor), data);
-  g_signal_connect_data(widget, "destroy", G_CALLBACK(on_window_destroy), data,
-                        [](gpointer p, GClosure*) { delete static_cast<WindowData*>(p); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      widget, "destroy", G_CALLBACK(on_window_destroy), data,
+      [](gpointer p, GClosure*) { delete static_cast<WindowData*>(p); }, GConnectFlags(0));
 
   WebKitWebView* webview = create_webview(core, s.label, s.label);
   n->webview = webview;

@@ -76,9 +76,8 @@ void on_ucm_overlay_message(WebKitUserContentManager*, WebKitJavascriptResult* r
   n->overlay_boxes.clear();
   if (boxes.is_array())
     for (const auto& b : boxes)
-      if (b.is_array() && b.size() == 4 && std::all_of(b.begin(), b.end(), [](auto& v) {
-            return v.is_number_integer();
-          }))
+      if (b.is_array() && b.size() == 4 &&
+          std::all_of(b.begin(), b.end(), [](auto& v) { return v.is_number_integer(); }))
         n->overlay_boxes.push_back({b[0].template get<int>(), b[1].template get<int>(),
                                     b[2].template get<int>(), b[3].template get<int>()});
   refresh_children_of(label);
@@ -88,11 +87,11 @@ void on_ucm_overlay_message(WebKitUserContentManager*, WebKitJavascriptResult* r
 
 void attach_overlay_channel(WebKitUserContentManager* ucm, const std::string& window_label) {
   webkit_user_content_manager_register_script_message_handler_in_world(ucm, kOverlayHandler,
-                                                                      kBridgeWorld);
-  g_signal_connect_data(ucm, (std::string("script-message-received::") + kOverlayHandler).c_str(),
-                        G_CALLBACK(on_ucm_overlay_message), new std::string(window_label),
-                        [](gpointer p, GClosure*) { delete static_cast<std::string*>(p); },
-                        GConnectFlags(0));
+                                                                       kBridgeWorld);
+  g_signal_connect_data(
+      ucm, (std::string("script-message-received::") + kOverlayHandler).c_str(),
+      G_CALLBACK(on_ucm_overlay_message), new std::string(window_label),
+      [](gpointer p, GClosure*) { delete static_cast<std::string*>(p); }, GConnectFlags(0));
 }
 
 void refresh_overlays(const std::string& label) {

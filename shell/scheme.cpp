@@ -38,9 +38,9 @@ std::string app_url(std::string_view path) {
 
 void register_app_scheme(WebKitWebContext* context, AssetLookup lookup) {
   const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), on_app_scheme_request, new AssetLookup(std::move(lookup)),
-      [](gpointer p) { delete static_cast<AssetLookup*>(p); });
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_app_scheme_request,
+                                         new AssetLookup(std::move(lookup)),
+                                         [](gpointer p) { delete static_cast<AssetLookup*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

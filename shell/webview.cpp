@@ -13,12 +13,11 @@ namespace {
 void add_script(WebKitUserContentManager* ucm, const std::string& source, const char* world) {
   if (source.empty()) return;
   WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(
-                  source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
             : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                     nullptr);
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
 }
@@ -26,8 +25,8 @@ void add_script(WebKitUserContentManager* ucm, const std::string& source, const 
 // Read-only facts about the page's own window, for the page API scripts.
 std::string window_globals(const std::string& label, const std::string& window_label) {
   nlohmann::json facts = {{"label", window_label}, {"webview", label}};
-  return "Object.defineProperty(window,'__KALMORA_WINDOW__',{value:Object.freeze(" +
-         facts.dump() + ")});";
+  return "Object.defineProperty(window,'__KALMORA_WINDOW__',{value:Object.freeze(" + facts.dump() +
+         ")});";
 }
 
 }  // namespace

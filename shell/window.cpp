@@ -252,8 +252,8 @@ void Window::destroy() const {
 void Window::eval(std::string script) const {
   change_native(label_, [script](NativeWindow& n) {
     if (n.webview)
-      webkit_web_view_evaluate_javascript(n.webview, script.c_str(), gssize(script.size()),
-                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(n.webview, script.c_str(), gssize(script.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
   });
 }
 
@@ -272,9 +272,9 @@ void Window::evaluate_with_result(const std::string& script,
         std::unique_ptr<std::function<void(Result<std::string>)>> cb(
             static_cast<std::function<void(Result<std::string>)>*>(data));
         GErrorSlot err;
-        auto value = GObjectPtr<JSCValue>::adopt(
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res,
-                                                                  err.out()));
+        auto value =
+            GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), res, err.out()));
         if (!value) {
           (*cb)(Error{err.message()});
           return;

@@ -125,8 +125,7 @@ class Window {
   // Main thread only: runs `body` as the body of an async function in the
   // page's world and hands its awaited result, as JSON text, to `done` (a
   // thrown error as the Error's message). For tests and tools.
-  void evaluate_with_result(const std::string& body,
-                            std::function<void(Result<std::string>)> done,
+  void evaluate_with_result(const std::string& body, std::function<void(Result<std::string>)> done,
                             const char* world = nullptr) const;
 
  private:

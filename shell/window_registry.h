@@ -24,8 +24,8 @@ struct NativeWindow {
   PhysicalPosition last_position;
   PhysicalSize last_size;
   bool has_geometry = false;
-  std::string transient_parent;                // label of the window this one stays above
-  std::vector<GdkRectangle> overlay_boxes;     // page regions children must leave uncovered
+  std::string transient_parent;             // label of the window this one stays above
+  std::vector<GdkRectangle> overlay_boxes;  // page regions children must leave uncovered
 };
 
 class WindowRegistry {

@@ -23,7 +23,8 @@ bool invoke_handler(const shell::AppHandle& app, shell::Invocation inv) {
       run_and_answer(app, row, inv);
     } else {
       // The invocation moves into the task, which answers when it ends.
-      shell::tasks::spawn([app, &row, inv = std::move(inv)]() mutable { run_and_answer(app, row, inv); });
+      shell::tasks::spawn(
+          [app, &row, inv = std::move(inv)]() mutable { run_and_answer(app, row, inv); });
     }
     return true;
   }

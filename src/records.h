@@ -5,9 +5,8 @@
 // fields; map form (a record inside a free JSON object) has its keys in
 // ascending byte order.
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace kalmora {
 

@@ -71,8 +71,6 @@ shell::Result<json> switch_engine(const std::string& engine_id) {
   return shell::Error{"Unknown: " + engine_id};
 }
 
-json get_engine_build_info() {
-  return json{{"build_type", "release"}, {"servo_compiled", false}};
-}
+json get_engine_build_info() { return json{{"build_type", "release"}, {"servo_compiled", false}}; }
 
 }  // namespace kalmora

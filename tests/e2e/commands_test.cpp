@@ -61,8 +61,11 @@ TEST(Commands, ArgumentErrorsRejectWithTheirTextFromDirectAndTaskCommands) {
             "invalid args `title` for command `add_bookmark`: invalid type: integer `5`, "
             "expected a string");
   EXPECT_EQ(r[2]["ok"], false);
-  EXPECT_EQ(r[2]["value"].get<std::string>().rfind("invalid args `keys` for command `ai_fact_check`", 0), 0u);
-  EXPECT_EQ(r[3]["value"].get<std::string>().rfind("Servo engine not compiled. Rebuild with: ", 0), 0u);
+  EXPECT_EQ(
+      r[2]["value"].get<std::string>().rfind("invalid args `keys` for command `ai_fact_check`", 0),
+      0u);
+  EXPECT_EQ(r[3]["value"].get<std::string>().rfind("Servo engine not compiled. Rebuild with: ", 0),
+            0u);
   EXPECT_EQ(r[4]["value"], json::array()) << "no bookmark was added by the refused calls";
 }
 

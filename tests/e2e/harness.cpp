@@ -22,7 +22,8 @@ TempProfile::TempProfile(std::optional<std::string> dir) {
   setenv("HOME", path_.c_str(), 1);
   // The GL shader cache would outlive the profile in the web processes.
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  for (auto [var, sub] : {std::pair{"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
+  for (auto [var, sub] : {std::pair{"XDG_CONFIG_HOME", "/config"},
+                          {"XDG_DATA_HOME", "/data"},
                           {"XDG_CACHE_HOME", "/cache"}}) {
     std::string p = path_ + sub;
     std::filesystem::create_directories(p);

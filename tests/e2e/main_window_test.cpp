@@ -44,7 +44,8 @@ TEST(AppOrigin, ServesPagesWithThePolicyHeader) {
   Browser browser;
   ASSERT_TRUE(browser.wait_for_load("main"));
   auto header = browser.eval(
-      "main", "const r = await fetch(location.href); return r.headers.get('content-security-policy');");
+      "main",
+      "const r = await fetch(location.href); return r.headers.get('content-security-policy');");
   ASSERT_TRUE(header) << header.error();
   EXPECT_EQ(header.value(),
             "default-src 'self' 'unsafe-inline' 'unsafe-eval' https: http: data: blob: ws: wss:; "
@@ -67,7 +68,8 @@ TEST(Bridge, OutsidePageIsRefusedAndSeesTheApiBeforeItsScripts) {
                "<!doctype html><script>window.apiSeenFirst = typeof window.__APP__;</script>");
   Browser browser;
   ASSERT_TRUE(browser.wait_for_load("main"));
-  ASSERT_TRUE(browser.open_window("probe", shell::WebviewPage::external(server.url("/probe.html"))));
+  ASSERT_TRUE(
+      browser.open_window("probe", shell::WebviewPage::external(server.url("/probe.html"))));
   EXPECT_EQ(browser.eval("probe", "return window.apiSeenFirst").value(), "object");
   auto refused = browser.invoke("probe", "get_tabs");
   EXPECT_EQ(refused,
@@ -79,10 +81,12 @@ TEST(Bridge, ForgedOriginInThePageWorldDoesNotHelpAnOutsidePage) {
   server.serve("/forge.html", "<!doctype html><p>forge</p>");
   Browser browser;
   ASSERT_TRUE(browser.wait_for_load("main"));
-  ASSERT_TRUE(browser.open_window("probe", shell::WebviewPage::external(server.url("/forge.html"))));
+  ASSERT_TRUE(
+      browser.open_window("probe", shell::WebviewPage::external(server.url("/forge.html"))));
   // The page's own world cannot reach the native handler directly.
-  EXPECT_EQ(browser.eval("probe", "return typeof window.webkit?.messageHandlers?.kalmora_ipc").value(),
-            "undefined");
+  EXPECT_EQ(
+      browser.eval("probe", "return typeof window.webkit?.messageHandlers?.kalmora_ipc").value(),
+      "undefined");
   // A request event carrying its own origin: the relay reads the document's.
   auto answer = browser.eval("probe", R"(
     return await new Promise(resolve => {

@@ -1,4 +1,3 @@
-#include "config/capability.h"
 #include "shell/authority.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,8 @@
 #include <map>
 #include <optional>
 #include <string>
+
+#include "config/capability.h"
 
 namespace kalmora::shell {
 namespace {

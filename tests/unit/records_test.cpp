@@ -18,8 +18,9 @@ TEST(Records, TabInfoRecordFormKeepsDeclarationOrderAndMapFormSortsKeys) {
 
 TEST(Records, TextsAreEscapedNeverRaw) {
   Bookmark b{"say \"hi\"\\\nnext", "https://ex.example/é", "2025-03-01T09:15:02+00:00"};
-  EXPECT_EQ(compact(record_json(b)),
-            R"({"title":"say \"hi\"\\\nnext","url":"https://ex.example/é","ts":"2025-03-01T09:15:02+00:00"})");
+  EXPECT_EQ(
+      compact(record_json(b)),
+      R"({"title":"say \"hi\"\\\nnext","url":"https://ex.example/é","ts":"2025-03-01T09:15:02+00:00"})");
 }
 
 TEST(Timestamp, FractionHasThreeSixOrNineDigitsOnlyWhenNotZero) {

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "shell/app.h"
 #include "config/capability.h"
+#include "shell/app.h"
 #include "shell/authority.h"
 #include "shell/groups/unsupported_groups.h"
 #include "src/app_plugins.h"
