@@ -19,12 +19,25 @@ struct CairoRegion {
   ~CairoRegion() { cairo_region_destroy(region); }
 };
 
-// The region a shape change uncovers is not repainted on its own: ask both
-// windows for a fresh frame.
+// Asks a window for a fresh frame now and twice more shortly after.
+void redraw_soon(GtkWidget* window) {
+  gtk_widget_queue_draw(window);
+  for (guint delay : {60u, 300u})
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, delay,
+        [](gpointer w) -> gboolean {
+          gtk_widget_queue_draw(GTK_WIDGET(w));
+          return G_SOURCE_REMOVE;
+        },
+        g_object_ref(window), g_object_unref);
+}
+
+// The region a shape change uncovers is not reliably repainted on its own (a
+// busy web view can miss the exposure): ask both windows for fresh frames.
 void set_window_shape(GtkWidget* parent, GtkWidget* window, const cairo_region_t* region) {
   if (GdkWindow* gdk = gtk_widget_get_window(window)) set_native_window_shape(gdk, region);
-  gtk_widget_queue_draw(parent);
-  gtk_widget_queue_draw(window);
+  redraw_soon(parent);
+  redraw_soon(window);
 }
 
 bool screen_origin(GtkWidget* window, int& x, int& y) {
