@@ -105,7 +105,6 @@ void App::run() {
         return G_SOURCE_REMOVE;
       },
       core_);
-  core_->loop_running = true;
   gtk_main();
   std::fflush(nullptr);
   std::exit(0);

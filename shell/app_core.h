@@ -25,7 +25,6 @@ struct AppCore {
   SetupHook setup;
   GObjectPtr<WebKitWebContext> web_context;
   std::atomic<bool> finished{false};
-  bool loop_running = false;
   bool setup_done = false;
 
   AppHandle handle() { return AppHandle(this); }
