@@ -51,8 +51,11 @@ WebKitWebView* create_webview(AppCore& core, const std::string& label,
   add_script(ucm.get(), globals, nullptr);
   if (core.context.config.global_api_object)
     for (auto& script : core.context.page_api_scripts) add_script(ucm.get(), script, nullptr);
-  add_script(ucm.get(), embedded_shell_script("relay.js"), kBridgeWorld);
-  add_script(ucm.get(), embedded_shell_script("overlay.js"), kBridgeWorld);
+  // Read once: every tab window gets the same isolated-world scripts.
+  static const std::string relay = embedded_shell_script("relay.js");
+  static const std::string overlay = embedded_shell_script("overlay.js");
+  add_script(ucm.get(), relay, kBridgeWorld);
+  add_script(ucm.get(), overlay, kBridgeWorld);
   attach_bridge(core, ucm.get(), label, window_label);
   attach_overlay_channel(ucm.get(), window_label);
 
