@@ -25,6 +25,7 @@ test: deps build
 	@./scripts/run-tests $(BUILD)
 
 bench: deps build
+	@./scripts/install-bench-deps
 	@./scripts/with-display ./$(BUILD)/bench/run-benchmarks
 
 clean:

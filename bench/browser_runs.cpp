@@ -134,11 +134,70 @@ void memory(std::int64_t) {
       give_up("the tabs did not load");
     run_for(kMemorySettle);
     report("memory_" + std::to_string(count), tree_rss_mib());
+    report("memory_pss_" + std::to_string(count), tree_pss_mib());
   }
 }
 
+// Ten tabs on the new-tab page: built-in pages, one origin.
+void builtin_tabs(std::int64_t) {
+  Session s;
+  const std::string page = shell::app_url("newtab.html");
+  std::size_t from = s.probe.load_count();
+  s.run_script("await window.__APP__.core.invoke('navigate_tab', {url: 'kalmora://newtab'})");
+  for (int i = 1; i < kBuiltinTabs; ++i)
+    s.run_script("await window.__APP__.core.invoke('create_tab', {url: 'kalmora://newtab'})");
+  if (!run_until([&] { return s.probe.loads_of(page, from) >= std::size_t(kBuiltinTabs); }))
+    give_up("the built-in tabs did not load");
+  run_for(kMemorySettle);
+  report("builtin_rss", tree_rss_mib());
+  report("builtin_pss", tree_pss_mib());
+}
+
+// A chrome menu entry pressed as a user would, to its page loaded in the new
+// tab: from the command's arrival at the bridge to the load.
+void menu(std::int64_t) {
+  Session s;
+  struct Entry {
+    const char* figure;
+    const char* label;
+    const char* page;
+  };
+  constexpr Entry kEntries[] = {{"menu_ai", "⚡ AI Quorvane", "ai.html"},
+                                {"menu_games", "🎮 Play Games", "games.html"}};
+  for (const Entry& entry : kEntries) {
+    const std::string page = shell::app_url(entry.page);
+    std::size_t from = s.probe.load_count();
+    s.probe.watch_messages(s.main.view);
+    // The menu listens for a click outside it only from its next turn on.
+    s.run_script("document.querySelector('button[onclick=\"showMenu()\"]').click();"
+                 "await new Promise(r => setTimeout(r, 50));"
+                 "[...document.querySelectorAll('#kmenu .mi')].find(e => e.textContent"
+                 ".startsWith(" +
+                 json(entry.label).dump() + ")).click();");
+    if (!run_until([&] { return s.probe.loads_of(page, from) > 0; }))
+      give_up(std::string("the menu entry did not load ") + entry.page);
+    auto arrivals = s.probe.take_arrivals();
+    if (arrivals.empty()) give_up("the menu entry sent nothing");
+    auto load = s.probe.find_load([&](const Probe::Load& l) { return l.uri == page; }, from);
+    report(entry.figure, ms_between(arrivals.front(), load->at));
+  }
+}
+
+// For the peer figures: the first tab onto the driver's beacon page, then
+// nothing until the driver ends the run.
+void beacon(std::int64_t) {
+  const char* url = std::getenv("KALMORA_BENCH_URL");
+  if (!url) give_up("no KALMORA_BENCH_URL");
+  Session s;
+  s.browser.app().get_window("main")->eval("window.__APP__.core.invoke('navigate_tab', " +
+                                           json{{"url", url}}.dump() + ")");
+  run_for(std::chrono::hours(1));
+}
+
 constexpr std::pair<const char*, void (*)(std::int64_t)> kModes[] = {
-    {"startup", startup}, {"calls", calls}, {"navigation", navigation}, {"memory", memory}};
+    {"startup", startup}, {"calls", calls},   {"navigation", navigation},
+    {"memory", memory},   {"builtin_tabs", builtin_tabs}, {"menu", menu},
+    {"beacon", beacon}};
 
 }  // namespace
 
@@ -147,6 +206,8 @@ void run_browser_mode(const std::string& mode, std::int64_t spawn_ns) {
     if (mode == name) {
       run(spawn_ns);
       std::fflush(stdout);
+      // For a look at the processes of a finished run, by hand.
+      if (const char* hold = std::getenv("KALMORA_BENCH_HOLD_S")) run_for(std::atoi(hold) * 1000ms);
       std::_Exit(0);  // the web processes end with their connection
     }
   give_up("unknown mode " + mode);

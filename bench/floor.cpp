@@ -186,12 +186,40 @@ void memory(std::int64_t) {
     for (auto* tab : tabs) floor.wait_loaded(tab);
     run_for(kMemorySettle);
     report("memory_" + std::to_string(count), tree_rss_mib());
+    report("memory_pss_" + std::to_string(count), tree_pss_mib());
   }
+}
+
+// Ten web views on a page of the custom scheme besides the main one.
+void builtin_tabs(std::int64_t) {
+  Floor floor;
+  floor.wait_loaded(floor.open(kPageUrl, kMainHeight));
+  std::vector<WebKitWebView*> tabs;
+  while (int(tabs.size()) < kBuiltinTabs) {
+    if (!tabs.empty()) floor.hide(tabs.back());
+    tabs.push_back(floor.open(kPageUrl, kTabHeight));
+  }
+  for (auto* tab : tabs) floor.wait_loaded(tab);
+  run_for(kMemorySettle);
+  report("builtin_rss", tree_rss_mib());
+  report("builtin_pss", tree_pss_mib());
+}
+
+// For the peer figures: a second window on the driver's beacon page, then
+// nothing until the driver ends the run.
+void beacon(std::int64_t) {
+  const char* url = std::getenv("KALMORA_BENCH_URL");
+  if (!url) give_up("no KALMORA_BENCH_URL");
+  Floor floor;
+  floor.open(kPageUrl, kMainHeight);
+  floor.open(url, kTabHeight);
+  run_for(std::chrono::hours(1));
 }
 
 constexpr std::pair<const char*, void (*)(std::int64_t)> kModes[] = {
     {"startup", startup},       {"first_tab", first_tab}, {"calls", calls},
-    {"navigation", navigation}, {"memory", memory},
+    {"navigation", navigation}, {"memory", memory},       {"builtin_tabs", builtin_tabs},
+    {"beacon", beacon},
 };
 
 }  // namespace

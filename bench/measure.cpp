@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -84,16 +85,40 @@ std::map<int, ProcInfo> read_processes() {
   return procs;
 }
 
-}  // namespace
-
-double tree_rss_mib() {
-  auto procs = read_processes();
-  std::vector<int> tree{int(getpid())};
+// Process `root` (0: this one) and every descendant of it.
+std::vector<int> process_tree(int root, const std::map<int, ProcInfo>& procs) {
+  std::vector<int> tree{root ? root : int(getpid())};
   for (std::size_t i = 0; i < tree.size(); ++i)
     for (auto& [pid, info] : procs)
       if (info.parent == tree[i]) tree.push_back(pid);
+  return tree;
+}
+
+double pss_kib(int pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string key; rollup >> key;) {
+    if (key == "Pss:") {
+      double kib = 0;
+      rollup >> kib;
+      return kib;
+    }
+    rollup.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return 0;
+}
+
+}  // namespace
+
+double tree_rss_mib(int root) {
+  auto procs = read_processes();
   double kib = 0;
-  for (int pid : tree) kib += procs[pid].rss_kib;
+  for (int pid : process_tree(root, procs)) kib += procs[pid].rss_kib;
+  return kib / 1024;
+}
+
+double tree_pss_mib(int root) {
+  double kib = 0;
+  for (int pid : process_tree(root, read_processes())) kib += pss_kib(pid);
   return kib / 1024;
 }
 

@@ -29,8 +29,13 @@ void report(const std::string& name, double value);
 // standard error, a failing exit status.
 [[noreturn]] void give_up(const std::string& reason);
 
-// VmRSS summed over this process and all its descendants, in MiB.
-double tree_rss_mib();
+// VmRSS summed over process `root` (this one by default) and all its
+// descendants, in MiB: libraries shared between the processes count once
+// for each.
+double tree_rss_mib(int root = 0);
+// The proportional set size of the same tree, in MiB: each shared page is
+// split between the processes that map it, so the sum is what the tree costs.
+double tree_pss_mib(int root = 0);
 
 // The times between consecutive arrivals of sequential calls, in µs: each is
 // one full round trip (answer out, next request in).
@@ -45,6 +50,8 @@ inline constexpr int kScriptCalls = 50;
 inline constexpr int kNavigations = 3;
 // Tab counts of the memory figures.
 inline constexpr int kMemoryTabs[] = {1, 5, 10};
+// Tabs of the built-in-page memory figure.
+inline constexpr int kBuiltinTabs = 10;
 // Left to the processes after the last load, before memory is read.
 inline constexpr auto kMemorySettle = 1000ms;
 

@@ -17,6 +17,7 @@
 
 #include "bench/browser_runs.h"
 #include "bench/measure.h"
+#include "bench/peers.h"
 #include "bench/spawn_run.h"
 
 namespace kalmora::bench {
@@ -36,6 +37,7 @@ constexpr Job kJobs[] = {
     {Side::Browser, "startup"},  {Side::Floor, "startup"},  {Side::Floor, "first_tab"},
     {Side::Browser, "calls"},    {Side::Floor, "calls"},    {Side::Browser, "navigation"},
     {Side::Floor, "navigation"}, {Side::Browser, "memory"}, {Side::Floor, "memory"},
+    {Side::Browser, "builtin_tabs"}, {Side::Floor, "builtin_tabs"}, {Side::Browser, "menu"},
 };
 
 struct Row {
@@ -52,6 +54,13 @@ constexpr Row kRows[] = {
     {"memory_1", "memory (RSS), 1 tab", "MiB"},
     {"memory_5", "memory (RSS), 5 tabs", "MiB"},
     {"memory_10", "memory (RSS), 10 tabs", "MiB"},
+    {"memory_pss_1", "memory (PSS), 1 tab", "MiB"},
+    {"memory_pss_5", "memory (PSS), 5 tabs", "MiB"},
+    {"memory_pss_10", "memory (PSS), 10 tabs", "MiB"},
+    {"builtin_rss", "memory (RSS), 10 tabs on built-in pages", "MiB"},
+    {"builtin_pss", "memory (PSS), 10 tabs on built-in pages", "MiB"},
+    {"menu_ai", "menu entry to the AI page loaded", "ms"},
+    {"menu_games", "menu entry to the games hub loaded", "ms"},
     {"tivra_median", "tivra_execute \"2 + 2\": median", "ms"},
     {"tivra_loop", "tivra_execute endless loop to rejection", "ms"},
 };
@@ -131,6 +140,12 @@ int run_all(int runs) {
     }
   }
   print_table(runs, browser, floor, failures);
+  PeerTable peers;
+  for (int round = 1; round <= runs; ++round) {
+    std::fprintf(stderr, "bench: peers, round %d of %d\n", round, runs);
+    run_peers_round(peers);
+  }
+  print_peers(peers);
   return failures.empty() ? 0 : 1;
 }
 

@@ -1,5 +1,6 @@
 #include "bench/spawn_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -75,36 +76,46 @@ void end_group(pid_t group) {
   kill(-group, SIGKILL);
 }
 
-}  // namespace
-
-RunResult spawn_run(std::vector<std::string> argv) {
-  char tmpl[] = "/tmp/kalmora-bench-XXXXXX";
-  const std::string home = mkdtemp(tmpl);
-  std::vector<std::string> env = environment_for(home);
-
-  int fds[2];
-  if (pipe(fds) != 0) return {};
+// Starts `argv` (looked up on PATH) in a process group of its own with its
+// output on `out` (and its errors too when `quiet`); gives its process id, or 0.
+pid_t start_process(std::vector<std::string> argv, std::vector<std::string> env, int out,
+                    int close_fd, bool quiet = false) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  if (quiet) posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
+  if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
-
-  argv.push_back(std::to_string(now_ns()));
   auto args = pointers(argv);
   auto envp = pointers(env);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), envp.data());
+  int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  return rc == 0 ? pid : 0;
+}
+
+std::string new_home() {
+  char tmpl[] = "/tmp/kalmora-bench-XXXXXX";
+  return mkdtemp(tmpl);
+}
+
+}  // namespace
+
+RunResult spawn_run(std::vector<std::string> argv) {
+  const std::string home = new_home();
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  argv.push_back(std::to_string(now_ns()));
+  pid_t pid = start_process(argv, environment_for(home), fds[1], fds[0]);
   close(fds[1]);
 
   RunResult result;
   std::string output;
-  if (rc == 0) {
+  if (pid) {
     bool finished = read_output(fds[0], output);
     if (!finished) kill(pid, SIGKILL);
     int status = 0;
@@ -121,6 +132,25 @@ RunResult spawn_run(std::vector<std::string> argv) {
   double value;
   while (lines >> name >> value) result.figures[name].push_back(value);
   return result;
+}
+
+void spawn_measured(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+                    const std::function<void(pid_t, std::int64_t)>& measure) {
+  const std::string home = new_home();
+  std::vector<std::string> env = environment_for(home);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  int null = open("/dev/null", O_WRONLY);
+  std::int64_t started = now_ns();
+  pid_t pid = start_process(argv, env, null, -1, true);
+  close(null);
+  if (pid) {
+    measure(pid, started);
+    kill(-pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    end_group(pid);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
 }
 
 }  // namespace kalmora::bench

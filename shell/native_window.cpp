@@ -132,7 +132,8 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
       widget, "destroy", G_CALLBACK(on_window_destroy), data,
       [](gpointer p, GClosure*) { delete static_cast<WindowData*>(p); }, GConnectFlags(0));
 
-  WebKitWebView* webview = create_webview(core, s.label, s.label);
+  WebKitWebView* webview = create_webview(core, s.label, s.label,
+                                          s.shared_process && s.page.kind == WebviewPage::Kind::App);
   n->webview = webview;
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(webview));
   gtk_widget_show(GTK_WIDGET(webview));

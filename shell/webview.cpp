@@ -6,6 +6,7 @@
 #include "shell/bridge.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
+#include "shell/shared_process.h"
 
 namespace kalmora::shell {
 namespace {
@@ -43,7 +44,7 @@ WebKitWebContext* create_web_context(AppCore& core) {
 }
 
 WebKitWebView* create_webview(AppCore& core, const std::string& label,
-                              const std::string& window_label) {
+                              const std::string& window_label, bool shared_process) {
   auto ucm = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
 
   std::string globals = window_globals(label, window_label);
@@ -59,8 +60,16 @@ WebKitWebView* create_webview(AppCore& core, const std::string& label,
   attach_bridge(core, ucm.get(), label, window_label);
   attach_overlay_channel(ucm.get(), window_label);
 
-  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context.get(),
-                                      "user-content-manager", ucm.get(), nullptr));
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  WebKitWebView* relative = shared_process ? shared_process_member() : nullptr;
+  auto* view = WEBKIT_WEB_VIEW(
+      relative ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relative,
+                              "user-content-manager", ucm.get(), "settings", settings.get(), nullptr)
+               : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context.get(),
+                              "user-content-manager", ucm.get(), "settings", settings.get(),
+                              nullptr));
+  if (shared_process) join_shared_process(view);
+  return view;
 }
 
 }  // namespace kalmora::shell

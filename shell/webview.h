@@ -14,8 +14,11 @@ struct AppCore;
 // one persistent website data store under the user's data directory.
 WebKitWebContext* create_web_context(AppCore& core);
 
-// Main thread. Returns a floating reference, as gtk widgets do.
+// Main thread. Returns a floating reference, as gtk widgets do. With
+// `shared_process`, the view joins the one web process of application pages
+// (see shared_process.h); it keeps a user content manager and settings of its
+// own either way, since the bridge tells callers apart by the former.
 WebKitWebView* create_webview(AppCore& core, const std::string& label,
-                              const std::string& window_label);
+                              const std::string& window_label, bool shared_process = false);
 
 }  // namespace kalmora::shell

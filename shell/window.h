@@ -50,6 +50,10 @@ struct WindowSettings {
   bool resizable = true;
   // Label of a window this one stays above (no own stacking otherwise).
   std::optional<std::string> transient_for;
+  // On an application page: shares one web process with the other windows
+  // on application pages that ask for it. Ignored for outside pages, which
+  // always get a process of their own.
+  bool shared_process = false;
 };
 
 struct WindowEvent {

@@ -43,6 +43,9 @@ shell::WindowSettings tab_window_settings(const std::string& label, const PageTa
   s.decorations = false;
   s.skip_taskbar = true;
   s.transient_for = MAIN_WINDOW_LABEL;
+  // Built-in pages are one origin and one trust level; the chrome keeps a
+  // process of its own, so a busy page never freezes the band.
+  s.shared_process = page.kind == PageTarget::Kind::BuiltIn;
   return s;
 }
 
