@@ -56,7 +56,7 @@ const json kServoCard = json::parse(R"js({
   "badges": ["NOT COMPILED", "70-80% compatible", "Independent"],
   "desc": "Mozilla's browser engine, written in Rust. 100% independent from Google/Microsoft/Apple. ~70-80% website compatibility. Growing rapidly.",
   "figures": ["70-80% | Compatibility", "fast | Speed", "Fully independent — pure Rust | Independence"],
-  "button": ["Not compiled — enable it when building the browser", true]})js");
+  "button": ["Enable at build time", true]})js");
 
 json build_lines(const std::string& last_switched) {
   return json::array({"🔧 Build Information", "Servo compiled: ❌ No", "Build type: release",
