@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/gobject_ptr.h"
 #include "shell/window_registry.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/loopback_server.h"
@@ -537,14 +536,6 @@ TEST_F(ChromePage, WithoutThePageApiCallsResolveWithNullAndNothingIsWritten) {
                             "status": "Loading engine..."})"));
   EXPECT_EQ(sent(), json::array());
   EXPECT_EQ(tabs_of(browser).size(), 1u);
-}
-
-// The colour of one screen pixel, as 0xRRGGBB.
-unsigned screen_pixel(int x, int y) {
-  auto pixbuf = shell::GObjectPtr<GdkPixbuf>::adopt(
-      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1));
-  const guchar* p = gdk_pixbuf_get_pixels(pixbuf.get());
-  return unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
 }
 
 GdkWindow* gdk_window_of(const std::string& label) {

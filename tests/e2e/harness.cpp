@@ -109,4 +109,11 @@ void screenshot(const std::string& path) {
   if (pixbuf) gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", nullptr, nullptr);
 }
 
+unsigned screen_pixel(int x, int y) {
+  auto pixbuf = shell::GObjectPtr<GdkPixbuf>::adopt(
+      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1));
+  const guchar* p = gdk_pixbuf_get_pixels(pixbuf.get());
+  return unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
+}
+
 }  // namespace kalmora::testing

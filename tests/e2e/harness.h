@@ -64,5 +64,7 @@ class Browser {
 
 // Writes a PNG of the whole screen, for people to look at.
 void screenshot(const std::string& path);
+// The colour of one screen pixel, as 0xRRGGBB.
+unsigned screen_pixel(int x, int y);
 
 }  // namespace kalmora::testing
