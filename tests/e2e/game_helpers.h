@@ -13,9 +13,14 @@ namespace kalmora::testing {
 
 inline const std::string kGame = "game";
 
-// Opens games/`file` in a plain window `label`, as a page on its own.
+// Opens games/`file` in a plain window `label`, as a page on its own, large
+// enough to show the whole game.
 inline void open_game(const Browser& b, const std::string& file, const std::string& label = kGame) {
-  ASSERT_TRUE(b.open_window(label, shell::WebviewPage::app("games/" + file))) << file;
+  shell::WindowSettings settings;
+  settings.label = label;
+  settings.page = shell::WebviewPage::app("games/" + file);
+  settings.inner_size = shell::LogicalSize{760, 820};
+  ASSERT_TRUE(b.app().build_window(settings) && b.wait_for_load(label)) << file;
 }
 
 // Script that makes Math.random a small seeded generator, so draws repeat.
