@@ -11,15 +11,9 @@
 namespace kalmora::testing {
 namespace {
 
-class CreativeGame : public ::testing::Test {
- protected:
-  json run(const std::string& body) { return page_eval(browser, kGame, body); }
-  Browser browser;
-};
-
 // ---- Pixel Art --------------------------------------------------------------
 
-class PixelArt : public CreativeGame {
+class PixelArt : public GameTest {
  protected:
   void SetUp() override { open_game(browser, "pixel-art.html"); }
   ScreenPoint cell(int i) {
@@ -97,7 +91,7 @@ TEST_F(PixelArt, ToolsActOnTheWholeGrid) {
 
 // ---- Music Maker ------------------------------------------------------------
 
-class MusicMaker : public CreativeGame {
+class MusicMaker : public GameTest {
  protected:
   void SetUp() override {
     open_game(browser, "music-maker.html");

@@ -72,4 +72,11 @@ inline std::string dom_click(const std::string& element_expr) {
          "window}));";
 }
 
+// A test with the browser running and a game page to evaluate in.
+class GameTest : public ::testing::Test {
+ protected:
+  json run(const std::string& body) { return page_eval(browser, kGame, body); }
+  Browser browser;
+};
+
 }  // namespace kalmora::testing

@@ -11,15 +11,9 @@
 namespace kalmora::testing {
 namespace {
 
-class LearningGame : public ::testing::Test {
- protected:
-  json run(const std::string& body) { return page_eval(browser, kGame, body); }
-  Browser browser;
-};
-
 // ---- Math Challenge ---------------------------------------------------------
 
-class MathChallenge : public LearningGame {
+class MathChallenge : public GameTest {
  protected:
   void SetUp() override { open_game(browser, "math-quiz.html"); }
 };
@@ -145,7 +139,7 @@ TEST_F(MathChallenge, RestartCancelsTheLastGamesPendingQuestion) {
 
 // ---- Word Scramble ----------------------------------------------------------
 
-class WordScramble : public LearningGame {
+class WordScramble : public GameTest {
  protected:
   void SetUp() override { open_game(browser, "word-scramble.html"); }
   // The current word's letters picked by tile clicks, in the word's order.
@@ -263,7 +257,7 @@ TEST_F(WordScramble, NothingActsOnASolvedOrSkippedWordWhileTheNextIsPending) {
 
 // ---- Typing Race ------------------------------------------------------------
 
-class TypingRace : public LearningGame {
+class TypingRace : public GameTest {
  protected:
   void SetUp() override { open_game(browser, "typing-race.html"); }
 };
