@@ -309,21 +309,24 @@ TEST_F(Game2048, ArrowKeysSlideAddATileAndEndTheGame) {
 }
 
 TEST_F(Game2048, TouchSwipesSlideTheBoard) {
-  if (run("return typeof Touch === 'function' && 'ontouchstart' in window") != true)
-    GTEST_SKIP() << "this web view has no touch events";
+  // This web view offers no Touch constructor, so the events carry their
+  // touch lists as plain properties, as the page reads them.
   set_board("[0,0,0,2, 0,0,0,0, 0,0,0,0, 0,0,0,0]");
   json out = run(R"(
-      const swipe = (dx, dy) => {
-        const at = (x, y) => new Touch({identifier: 1, target: document.body, clientX: x, clientY: y});
-        document.dispatchEvent(new TouchEvent('touchstart', {touches: [at(100, 100)], bubbles: true}));
-        document.dispatchEvent(new TouchEvent('touchend',
-            {changedTouches: [at(100 + dx, 100 + dy)], bubbles: true}));
-        return board.indexOf(2);
+      const send = (type, list, x, y) => {
+        const e = new Event(type, {bubbles: true, cancelable: true});
+        e[list] = [{clientX: x, clientY: y}];
+        document.body.dispatchEvent(e);
       };
-      return [swipe(-4, 1), swipe(0, 25), swipe(0, 60)];)");
-  EXPECT_EQ(out[0], 0);
-  EXPECT_EQ(out[1], 0) << "a short vertical swipe does nothing";
-  EXPECT_NE(out[2], 0);
+      const swipe = (dx, dy) => {
+        const before = board.join();
+        send('touchstart', 'touches', 100, 100);
+        send('touchend', 'changedTouches', 100 + dx, 100 + dy);
+        return board.join() !== before;
+      };
+      return [swipe(-4, 1), board[0], swipe(0, 25), swipe(1, 60)];)");
+  EXPECT_EQ(out, json::parse("[true, 2, false, true]"))
+      << "a short swipe left slides, a short one down does nothing, a long one down slides";
 }
 
 }  // namespace
