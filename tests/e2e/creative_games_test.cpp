@@ -49,6 +49,7 @@ TEST_F(PixelArt, ADragPaintsUntilTheButtonIsReleasedEvenAcrossTheGridsEdge) {
   EXPECT_EQ(painted(), json({{"0", g}, {"1", g}, {"2", g}, {"18", g}}));
   EXPECT_EQ(run("return [drawing, cellEls[18].style.background]"),
             json::array({false, "rgb(34, 197, 94)"}));
+  look("pixel_art.png");
 }
 
 TEST_F(PixelArt, AReleaseThePageNeverSawLiftsThePen) {
@@ -148,6 +149,7 @@ TEST_F(MusicMaker, PlaySoundsTheFirstColumnAtOnceAndLoopsUntilStopped) {
   // 160 BPM: a step every 375 ms, wrapping after the sixteenth column.
   ASSERT_TRUE(wait_until([&] { return run("return col") == 3; }, 3s));
   EXPECT_EQ(tones().size(), 2u) << "B4, then E4";
+  look("music_maker.png");
   run("col = 15; return 1");
   ASSERT_TRUE(wait_until([&] { return run("return col") == 0; }, 3s));
   run(dom_click("$('clear')") + "return 1");

@@ -14,8 +14,10 @@ namespace kalmora::testing {
 inline const std::string kGame = "game";
 
 // Opens games/`file` in a plain window `label`, as a page on its own, large
-// enough to show the whole game.
+// enough to show the whole game. It comes after the first tab, so that it is
+// stacked above it and takes the pointer.
 inline void open_game(const Browser& b, const std::string& file, const std::string& label = kGame) {
+  (void)wait_until([&] { return is_visible(b, "tab-1"); }, 5s);
   shell::WindowSettings settings;
   settings.label = label;
   settings.page = shell::WebviewPage::app("games/" + file);
@@ -70,6 +72,13 @@ inline std::string dom_click(const std::string& element_expr) {
   return element_expr +
          ".dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, view: "
          "window}));";
+}
+
+// A screenshot once the last changes have reached the screen; a page's first
+// frames can take a while on a busy machine.
+inline void look(const std::string& path) {
+  pump_for(3000ms);
+  screenshot(path);
 }
 
 // A test with the browser running and a game page to evaluate in.

@@ -210,6 +210,7 @@ TEST_F(WordScramble, TilesSlotsAndCheckWithClicks) {
   EXPECT_EQ(out[4], json::array({four.substr(0, 1), four.substr(1, 1), four.substr(3, 1), "", ""}));
 
   EXPECT_EQ(run(dom_click("$('check')") + "return $('feedback').textContent"), "Fill all letters!");
+  look("word_scramble.png");
   EXPECT_EQ(run(dom_click("$('hintBtn')") + "return $('hint').textContent === '💡 Hint: ' + "
                                             "current.h + ' (starts with ' + current.w[0] + ')'"),
             true);
@@ -318,6 +319,7 @@ TEST_F(TypingRace, TypingWithTheKeyboardScoresWholeWords) {
   type_text(first.substr(0, 2));
   EXPECT_EQ(run("return [started, countdown !== null, prefix, $('typed').value]"),
             json::array({true, true, 2, first.substr(0, 2)}));
+  look("typing_race.png");
   type_text(first.substr(2) + " ");
   // A word with a slip, then a space into the empty input.
   type_text("9" + second.substr(1) + " ");

@@ -84,6 +84,7 @@ TEST_F(TicTacToe, AGameToADrawAndOneTheComputerWins) {
   EXPECT_EQ(status(), json::parse(R"(["Computer wins!", [0, 4, 8], "0 1 1"])"));
   EXPECT_EQ(run("return [...document.querySelectorAll('.cell')].map(c => c.textContent).join('')"),
             "○✕✕✕○○");
+  look("tic_tac_toe.png");
 }
 
 TEST_F(TicTacToe, AMoveThatFillsTheBoardAndCompletesALineWins) {
@@ -278,6 +279,7 @@ TEST_F(Game2048, ArrowKeysSlideAddATileAndEndTheGame) {
   EXPECT_EQ(run(R"(return [board.slice(0, 4), board.filter(v => v).length, score, best,
       document.getElementById('score').textContent, window.scrollY];)"),
             json::parse(R"([[4, 8, 0, 0], 3, 12, 12, "12", 0])"));
+  look("twenty_forty_eight.png");
   set_board("[4,8,0,0, 2,0,0,0, 0,0,0,0, 0,0,0,0]");
   json before = run("return board");
   key_tap("Left");  // nothing can move left
