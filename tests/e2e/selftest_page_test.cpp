@@ -431,6 +431,27 @@ TEST_F(SelfTestPage, KeyScanCatchesEachProviderFormatButNotItsOwnPatterns) {
   }
 }
 
+TEST_F(SelfTestPage, CountsTheProviderKeysTheAiPageStored) {
+  const struct {
+    json stored;  // null: no record
+    std::string line;
+  } cases[] = {
+      {nullptr, "  ℹ No AI API keys configured yet"},
+      {"{}", "  ℹ No AI API keys configured yet"},
+      {R"({"claude": {"iv": "a", "data": "b"}, "gemini": {"iv": "c", "data": "d"}})",
+       "  ✅ PASS  2 AI API key(s) stored locally (encrypted browser storage)"},
+      {"not json", "  ℹ AI keys not configured"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.dump());
+    std::string set = c.stored.is_null()
+                          ? "localStorage.removeItem('kai_keys');"
+                          : "localStorage.setItem('kai_keys', " + c.stored.dump() + ");";
+    ASSERT_TRUE(browser.eval("tab-2", set + " clearLog(); await testSecurity(); return true"));
+    EXPECT_TRUE(has_line(log_of(browser, "tab-2"), c.line));
+  }
+}
+
 TEST_F(SelfTestPage, GpuTestScriptIsServedAsScriptWithoutThePolicyAndReports) {
   json out = page_eval(browser, "tab-2", R"(
       const r = await fetch('tovik-gpu-test.js');
