@@ -2,7 +2,9 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 
 #include "shell/gobject_ptr.h"
 
@@ -15,6 +17,10 @@ namespace {
 
 // Where the build puts the pages inside the bundle.
 constexpr std::string_view kResourcePrefix = "/pages";
+
+struct GStrvDeleter {
+  void operator()(gchar** v) const { g_strfreev(v); }
+};
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -189,6 +195,29 @@ std::optional<std::string> page_asset(std::string_view key) {
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   if (size == 0) return std::string();
   return std::string(data, size);
+}
+
+std::vector<std::string> page_asset_keys() {
+  std::vector<std::string> keys;
+  std::vector<std::string> folders = {"/"};
+  while (!folders.empty()) {
+    std::string folder = std::move(folders.back());
+    folders.pop_back();
+    std::string path = std::string(kResourcePrefix).append(folder);
+    shell::GErrorSlot error;
+    std::unique_ptr<gchar*, GStrvDeleter> children(g_resource_enumerate_children(
+        kalmora_pages_get_resource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, error.out()));
+    if (!children) continue;
+    for (gchar** child = children.get(); *child; ++child) {
+      std::string key = folder + *child;
+      if (key.ends_with('/'))
+        folders.push_back(std::move(key));
+      else
+        keys.push_back(std::move(key));
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
 }
 
 ServedAsset lookup_page_asset(std::string_view request_path, std::string_view csp_policy,

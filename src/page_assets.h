@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalmora {
 
@@ -22,6 +23,9 @@ struct ServedAsset {
 // or nothing. Keys are compared byte for byte; a key that is not a plain
 // absolute path ("//", "." or ".." segments, a NUL byte) names no page.
 std::optional<std::string> page_asset(std::string_view key);
+
+// The keys of every embedded page, sorted.
+std::vector<std::string> page_asset_keys();
 
 // Gives the content stored under a key, or nothing.
 using PageSource = std::function<std::optional<std::string>(std::string_view key)>;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -205,13 +206,38 @@ TEST(EmbeddedPages, ServesTheSplashForTheRoot) {
 }
 
 TEST(EmbeddedPages, ServesEachPageUnderItsOwnKey) {
-  for (const char* key : {"/shell.html", "/newtab.html", "/eula.html"}) {
+  for (const char* key : {"/shell.html", "/newtab.html", "/eula.html", "/test.html"}) {
     ServedAsset served = lookup_page_asset(key, kPolicy);
     EXPECT_EQ(served.key, key);
     EXPECT_EQ(served.content_type, "text/html") << key;
     EXPECT_EQ(served.bytes, page_asset(key).value_or("")) << key;
   }
   EXPECT_EQ(lookup_page_asset("/eula", kPolicy).key, "/eula.html");
+}
+
+TEST(EmbeddedPages, EveryListedKeyIsServedUnderItself) {
+  std::vector<std::string> keys = page_asset_keys();
+  ASSERT_FALSE(keys.empty());
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    ServedAsset served = lookup_page_asset(key, kPolicy);
+    EXPECT_EQ(served.key, key);
+    EXPECT_FALSE(served.bytes.empty());
+    EXPECT_EQ(served.csp.has_value(), key.ends_with(".html"));
+  }
+}
+
+TEST(EmbeddedPages, ServesTheGpuTestScriptAsScriptWithoutThePolicy) {
+  ServedAsset served = lookup_page_asset("/tovik-gpu-test.js", kPolicy);
+  EXPECT_EQ(served.key, "/tovik-gpu-test.js");
+  EXPECT_EQ(served.content_type, "text/javascript");
+  EXPECT_EQ(served.csp, std::nullopt);
+  EXPECT_NE(served.bytes.find("tovikGpuReport"), std::string::npos);
+  for (const std::string& key : page_asset_keys())
+    if (key != "/tovik-gpu-test.js")
+      EXPECT_EQ(page_asset(key).value_or("").find("tovik-gpu-test"), std::string::npos)
+          << key << " refers to the script";
 }
 
 TEST(EmbeddedPages, KeysAreExactPaths) {
