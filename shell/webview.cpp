@@ -6,6 +6,7 @@
 #include "shell/bridge.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
+#include "shell/secret_channel.h"
 
 namespace kalmora::shell {
 namespace {
@@ -54,10 +55,13 @@ WebKitWebView* create_webview(AppCore& core, const std::string& label,
   // Read once: every tab window gets the same isolated-world scripts.
   static const std::string relay = embedded_shell_script("relay.js");
   static const std::string overlay = embedded_shell_script("overlay.js");
+  static const std::string secret = embedded_shell_script("secret.js");
   add_script(ucm.get(), relay, kBridgeWorld);
   add_script(ucm.get(), overlay, kBridgeWorld);
+  add_script(ucm.get(), secret, kBridgeWorld);
   attach_bridge(core, ucm.get(), label, window_label);
   attach_overlay_channel(ucm.get(), window_label);
+  attach_secret_channel(core, ucm.get());
 
   return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context.get(),
                                       "user-content-manager", ucm.get(), nullptr));
