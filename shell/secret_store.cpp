@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -67,9 +68,11 @@ void fail(Operation* op, std::string reason) { finish(op, Error{std::move(reason
 
 // A sentence for the user about why the keyring could not be used.
 std::string describe(const Operation& op, const GError* error) {
-  if (op.timed_out)
-    return "the desktop keyring did not answer within " +
-           std::to_string(op.request.config.time_limit.count() / 1000) + " seconds";
+  if (op.timed_out) {
+    auto seconds = std::max<long long>(1, (op.request.config.time_limit.count() + 500) / 1000);
+    return "the desktop keyring did not answer within " + std::to_string(seconds) +
+           (seconds == 1 ? " second" : " seconds");
+  }
   if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
       g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
     return "no desktop keyring (Secret Service) is running";

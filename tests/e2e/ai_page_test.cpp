@@ -388,6 +388,49 @@ TEST_F(AiPage, TwoTabsSavingAtTheirFirstUseShareOneKeyringItem) {
   EXPECT_TRUE(a == json({{"claude", "k-one"}}) || a == json({{"claude", "k-two"}})) << a;
 }
 
+TEST_F(AiPage, ALockedKeyringRefusesTheSaveAndItsValuesReadAsAbsent) {
+  ASSERT_EQ(save_in_settings(browser, tab, {{"claude", "sk-ant-before-lock"}}), "saved");
+  json before = page_eval(browser, tab, "return localStorage.getItem('kai_keys')");
+  ASSERT_TRUE(lock_keyring());
+  // A fresh page holds no key of its own yet.
+  mark_page(browser, tab);
+  ASSERT_TRUE(browser.eval(tab, "location.reload(); return true"));
+  ASSERT_TRUE(wait_for_page(browser, tab, app_page("ai.html")));
+
+  EXPECT_EQ(save_in_settings(browser, tab, {{"claude", "sk-ant-after-lock"}}),
+            "Your keys could not be stored securely: the desktop keyring is locked. Nothing was "
+            "saved; your earlier settings are unchanged.");
+  EXPECT_EQ(page_eval(browser, tab, "return localStorage.getItem('kai_keys')"), before);
+  EXPECT_EQ(page_eval(browser, tab, "return getKeys()"), json::object());
+}
+
+TEST_F(AiPage, TheFreeKeyLinksGoToTheDesktopsHandler) {
+  (void)page_eval(browser, tab, "await showStg(); return true");
+  record_requests(browser, tab, /*hold=*/true);
+  (void)page_eval(browser, tab, R"(
+      for (const a of document.querySelectorAll('.stg-free a'))
+        a.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, view: window}));
+      return true)");
+  json sent = take_requests(browser, tab);
+  ASSERT_EQ(sent.size(), 2u) << sent;
+  for (const auto& r : sent) EXPECT_EQ(r["cmd"], "plugin:shell|open") << r;
+  EXPECT_EQ(url_of(browser, tab), app_page("ai.html"));
+}
+
+TEST_F(AiPage, ThePageDefinesTheNamesTheSelfTestLooksFor) {
+  EXPECT_EQ(page_eval(browser, tab, R"(
+      const names = ['mode', '_lc', 'inv', 'setMode', 'getKeys', 'saveKeys', 'doSend', 'doQuick',
+          'jsAI', 'callJS', 'hideQk', 'addMsg', 'addErr', 'showLd', 'rmEl', 'scr', 'esc', 'fmt',
+          'renderRes', 'renderFC', 'updShow', 'reveal', 'showStg', 'hideStg', 'saveStg'];
+      const source = await (await fetch('ai.html')).text();
+      return {missing: names.filter(n => !(n in window)),
+              notFunctions: names.filter(n => !['mode', '_lc'].includes(n) && typeof window[n] !== 'function'),
+              strings: ['discl', 'confirm-bar', 'show-btn', 'Show AI Results'].filter(t => !source.includes(t))};)"),
+            json({{"missing", json::array()},
+                  {"notFunctions", json::array()},
+                  {"strings", json::array()}}));
+}
+
 TEST_F(AiPage, TheDisclaimerLinksOpenTheDisclaimerInANewTab) {
   ask(browser, tab, "q");
   record_requests(browser, tab, /*hold=*/true);

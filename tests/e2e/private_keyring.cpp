@@ -1,6 +1,7 @@
 #include "tests/e2e/private_keyring.h"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <libsecret/secret.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -40,6 +41,15 @@ bool name_has_owner(const char* name) {
   return reply.find("boolean true") != std::string::npos;
 }
 
+bool wait_for_name(const char* name) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (name_has_owner(name)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 }  // namespace
 
 bool start_private_keyring(const std::string& data_dir) {
@@ -71,12 +81,36 @@ bool start_private_keyring(const std::string& data_dir) {
   close(input[1]);
   if (written < 0) return false;
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (name_has_owner("org.freedesktop.secrets")) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return wait_for_name("org.freedesktop.secrets");
+}
+
+bool start_silent_secret_service() {
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) _exit(1);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.freedesktop.Secret.Service'><method name='OpenSession'>"
+        "<arg type='s' direction='in'/><arg type='v' direction='in'/>"
+        "<arg type='v' direction='out'/><arg type='o' "
+        "direction='out'/></method></interface></node>",
+        nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           GDBusMethodInvocation* invocation, gpointer) { g_object_ref(invocation); },
+        nullptr,
+        nullptr,
+        {}};
+    g_dbus_connection_register_object(bus, "/org/freedesktop/secrets", node->interfaces[0], &vtable,
+                                      nullptr, nullptr, nullptr);
+    g_bus_own_name_on_connection(bus, "org.freedesktop.secrets", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                 nullptr, nullptr, nullptr, nullptr);
+    g_main_loop_run(g_main_loop_new(nullptr, FALSE));
+    _exit(0);
   }
-  return false;
+  return wait_for_name("org.freedesktop.secrets");
 }
 
 bool start_bare_bus(const std::string& dir) {
@@ -97,6 +131,20 @@ bool start_bare_bus(const std::string& dir) {
 </busconfig>
 )";
   return start_private_bus(config).has_value();
+}
+
+bool lock_keyring() {
+  shell::GErrorSlot error;
+  auto service = shell::GObjectPtr<SecretService>::adopt(secret_service_get_sync(
+      SecretServiceFlags(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS), nullptr,
+      error.out()));
+  if (!service) return false;
+  GList* collections = secret_service_get_collections(service.get());
+  GList* locked = nullptr;
+  gint n = secret_service_lock_sync(service.get(), collections, nullptr, &locked, error.out());
+  g_list_free_full(collections, g_object_unref);
+  g_list_free_full(locked, g_object_unref);
+  return !error && n > 0;
 }
 
 int keyring_item_count(const std::string& schema_name, const std::string& origin) {

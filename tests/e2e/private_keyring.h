@@ -17,6 +17,13 @@ bool start_private_keyring(const std::string& data_dir);
 // started on it by activation) and points the process at it.
 bool start_bare_bus(const std::string& dir);
 
+// Starts, on the current bus, a Secret Service that takes every call and
+// answers none (a keyring waiting on its prompt for good).
+bool start_silent_secret_service();
+
+// Locks every collection of the keyring (as a screen lock would).
+bool lock_keyring();
+
 // How many items the keyring holds under `schema` for `origin`; -1 on failure.
 int keyring_item_count(const std::string& schema, const std::string& origin);
 
