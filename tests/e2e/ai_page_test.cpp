@@ -16,6 +16,11 @@
 #include "tests/e2e/page_helpers.h"
 #include "tests/e2e/private_keyring.h"
 
+// X11 last: its macros clash with names in the headers above.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+
 namespace kalmora::testing {
 namespace {
 
@@ -82,19 +87,39 @@ TEST_F(AiPage, ABlankQuestionSendsNothingAndAddsNoRow) {
   EXPECT_EQ(take_requests(browser, tab), json::array());
 }
 
-TEST_F(AiPage, ShiftEnterBreaksTheLineAndEnterSends) {
+// Presses and releases `keysym` through the X server, Shift held when asked.
+void press_key(KeySym keysym, bool shift = false) {
+  Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L), code = XKeysymToKeycode(d, keysym);
+  if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
+  XFlush(d);
+  pump_for(100ms);
+}
+
+TEST_F(AiPage, TypedShiftEnterBreaksTheLineAndEnterSends) {
   record_requests(browser, tab);
-  EXPECT_EQ(page_eval(browser, tab, R"(
-      const f = document.getElementById('inpt');
-      f.value = 'one';
-      const shift = new KeyboardEvent('keydown', {key: 'Enter', shiftKey: true, bubbles: true, cancelable: true});
-      f.dispatchEvent(shift);
-      return [shift.defaultPrevented, document.querySelectorAll('.msg-u').length];)"),
-            json::array({false, 0}));
-  json block = ask(browser, tab, "one\ntwo");
+  browser.app().get_window(tab)->focus();
+  ASSERT_TRUE(wait_until([&] {
+    auto f = browser.app().get_window(tab)->is_focused();
+    return f && f.value();
+  }));
+  ASSERT_TRUE(browser.eval(tab, "document.getElementById('inpt').focus(); return true"));
+  press_key(XK_a);
+  press_key(XK_Return, /*shift=*/true);
+  press_key(XK_b);
+  EXPECT_EQ(page_eval(browser, tab, "return [document.getElementById('inpt').value, _lc]"),
+            json::array({"a\nb", 0}));
+  press_key(XK_Return);
+  ASSERT_TRUE(wait_until([&] {
+    return page_eval(browser, tab, "return document.querySelectorAll('.msg-a').length") == 1;
+  }));
   EXPECT_EQ(page_eval(browser, tab, "return document.querySelector('.msg-u .bub').textContent"),
-            "one\ntwo");
-  EXPECT_EQ(take_requests(browser, tab)[0]["args"]["params"]["prompt"], "one\ntwo");
+            "a\nb");
+  EXPECT_EQ(take_requests(browser, tab)[0]["args"]["params"]["prompt"], "a\nb");
+  EXPECT_EQ(page_eval(browser, tab, "return document.getElementById('inpt').value"), "");
 }
 
 TEST_F(AiPage, QuorvaneWithTwoKeysShowsTheirRowsBehindTheBarUntilRevealed) {
