@@ -1,6 +1,7 @@
 #include "shell/secret_store.h"
 
 #include <libsecret/secret.h>
+#include <string.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -86,7 +87,10 @@ std::optional<std::string> fresh_secret() {
   guchar bytes[kSecretBytes];
   if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return std::nullopt;
   GCharPtr text(g_base64_encode(bytes, sizeof bytes));
-  return std::string(text.get());
+  explicit_bzero(bytes, sizeof bytes);
+  std::string secret(text.get());
+  explicit_bzero(text.get(), secret.size());
+  return secret;
 }
 
 bool is_secret_text(const char* text) {

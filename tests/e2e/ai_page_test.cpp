@@ -13,6 +13,7 @@
 
 #include "tests/e2e/ai_page_helpers.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/loopback_server.h"
 #include "tests/e2e/page_helpers.h"
 #include "tests/e2e/private_keyring.h"
 
@@ -488,6 +489,22 @@ TEST_F(AiPage, OutsideTheTopLevelAppDocumentTheKeyringIsNotReached) {
                  "Your keys could not be stored securely: the desktop keyring cannot be "
                  "reached from this page. Nothing was saved; your earlier settings are unchanged.",
                  nullptr}));
+}
+
+TEST_F(AiPage, AnOutsidePageIsRefusedTheSecret) {
+  LoopbackServer site;
+  site.serve("/outside.html", "<!DOCTYPE html><html><body>outside</body></html>");
+  mark_page(browser, tab);
+  ASSERT_EQ(query(browser, "navigate_tab", {{"url", site.url("/outside.html")}}), nullptr);
+  ASSERT_TRUE(wait_for_page(browser, tab, site.url("/outside.html")));
+  EXPECT_EQ(page_eval(browser, tab, R"(
+      return await new Promise(resolve => {
+        document.addEventListener('kalmora-secret-response', e => resolve(JSON.parse(e.detail)));
+        document.dispatchEvent(new CustomEvent('kalmora-secret-request',
+            {detail: JSON.stringify({id: 7, op: 'create'})}));
+      });)"),
+            json({{"id", 7}, {"ok", false}, {"value", "not available to this page"}}));
+  EXPECT_EQ(keyring_item_count(kSchema, kOrigin), 0);
 }
 
 // ---- restart and the files of the profile -----------------------------------
