@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -12,10 +13,24 @@
 
 namespace kalmora::testing {
 
-inline std::string make_temp_dir(const std::string& stem) {
-  std::string tmpl = "/tmp/" + stem + "-XXXXXX";
-  return mkdtemp(tmpl.data());
-}
+// A fresh directory under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& stem) {
+    std::string tmpl = "/tmp/" + stem + "-XXXXXX";
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // Opens "kalmora://ai" in a new tab and waits for the page; gives its label.
 inline std::string open_ai_tab(const Browser& b) {

@@ -42,12 +42,8 @@ class AiPage : public ::testing::Test {
     tab = open_ai_tab(browser);
     ASSERT_FALSE(tab.empty());
   }
-  ~AiPage() override {
-    std::error_code ec;
-    std::filesystem::remove_all(keyring_dir, ec);
-  }
-  std::string keyring_dir = make_temp_dir("kalmora-keyring");
-  KeyringFirst keyring{keyring_dir};
+  TempDir keyring_dir{"kalmora-keyring"};
+  KeyringFirst keyring{keyring_dir.path()};
   Browser browser;
   std::string tab;
 };
@@ -564,8 +560,8 @@ void first_run_saving_keys(const std::string& profile) {
 }
 
 TEST(AiPageRestart, TheKeysComeBackAfterARestartAndNoFileOfTheProfileHoldsThem) {
-  std::string keyring_dir = make_temp_dir("kalmora-keyring");
-  ASSERT_TRUE(start_private_keyring(keyring_dir));
+  TempDir keyring_dir("kalmora-keyring");
+  ASSERT_TRUE(start_private_keyring(keyring_dir.path()));
   TempProfile profile;
   first_run_saving_keys(profile.path());
   if (HasFatalFailure()) return;
@@ -574,7 +570,7 @@ TEST(AiPageRestart, TheKeysComeBackAfterARestartAndNoFileOfTheProfileHoldsThem) 
       << "the search reaches the stored record";
   EXPECT_EQ(files_holding(profile.path(), kClaudeKey), std::vector<std::string>());
   EXPECT_EQ(files_holding(profile.path(), kMistralKey), std::vector<std::string>());
-  EXPECT_EQ(files_holding(keyring_dir, kClaudeKey), std::vector<std::string>());
+  EXPECT_EQ(files_holding(keyring_dir.path(), kClaudeKey), std::vector<std::string>());
   EXPECT_EQ(keyring_item_count(kSchema, kOrigin), 1);
 
   Browser browser(profile.path());
@@ -586,14 +582,13 @@ TEST(AiPageRestart, TheKeysComeBackAfterARestartAndNoFileOfTheProfileHoldsThem) 
       for (let i = 0; i < 100 && !(f('claude') && f('claude').value); i++) await new Promise(r => setTimeout(r, 50));
       return ['claude', 'chatgpt', 'gemini', 'perplexity', 'mistral'].map(id => f(id).value);)"),
             json::array({kClaudeKey, "", "", "", kMistralKey}));
-  std::filesystem::remove_all(keyring_dir);
 }
 
 // ---- no keyring --------------------------------------------------------------
 
 TEST(AiPageWithoutKeyring, ASaveFailsClearlyKeepsTheOldRecordAndStoresNothingInClear) {
-  std::string bus_dir = make_temp_dir("kalmora-bare-bus");
-  ASSERT_TRUE(start_bare_bus(bus_dir));
+  TempDir bus_dir("kalmora-bare-bus");
+  ASSERT_TRUE(start_bare_bus(bus_dir.path()));
   Browser browser;
   wait_for_first_tab(browser);
   std::string tab = open_ai_tab(browser);
@@ -628,7 +623,6 @@ TEST(AiPageWithoutKeyring, ASaveFailsClearlyKeepsTheOldRecordAndStoresNothingInC
             json({{"mistral", "m-plain"}}));
   pump_for(1s);
   EXPECT_EQ(files_holding(browser.profile(), "AIza-never-stored"), std::vector<std::string>());
-  std::filesystem::remove_all(bus_dir);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ std::vector<SecretResult> run(const std::vector<shell::SecretAccess>& accesses,
 }
 
 TEST(SecretStore, MakesTheSecretOnceAndReadsItBack) {
-  std::string dir = make_temp_dir("kalmora-keyring");
-  ASSERT_TRUE(start_private_keyring(dir));
+  TempDir dir("kalmora-keyring");
+  ASSERT_TRUE(start_private_keyring(dir.path()));
   using enum shell::SecretAccess;
   auto answers = run({Read, ReadOrCreate, ReadOrCreate, Read});
   ASSERT_EQ(answers.size(), 4u);
@@ -49,23 +49,21 @@ TEST(SecretStore, MakesTheSecretOnceAndReadsItBack) {
   EXPECT_EQ(answers[2].value(), answers[1].value()) << "the second request finds the first's";
   EXPECT_EQ(answers[3].value(), answers[1].value());
   EXPECT_EQ(keyring_item_count("org.example.SecretStoreTest", "test-origin://here"), 1);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SecretStore, WithoutAKeyringEveryRequestFailsWithTheReason) {
-  std::string dir = make_temp_dir("kalmora-bare-bus");
-  ASSERT_TRUE(start_bare_bus(dir));
+  TempDir dir("kalmora-bare-bus");
+  ASSERT_TRUE(start_bare_bus(dir.path()));
   using enum shell::SecretAccess;
   for (auto& a : run({Read, ReadOrCreate})) {
     ASSERT_FALSE(a);
     EXPECT_EQ(a.error(), "no desktop keyring (Secret Service) is running");
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SecretStore, AKeyringThatNeverAnswersFailsAtTheTimeLimitAndTheNextRequestRuns) {
-  std::string dir = make_temp_dir("kalmora-bare-bus");
-  ASSERT_TRUE(start_bare_bus(dir));
+  TempDir dir("kalmora-bare-bus");
+  ASSERT_TRUE(start_bare_bus(dir.path()));
   ASSERT_TRUE(start_silent_secret_service());
   using enum shell::SecretAccess;
   auto answers = run({ReadOrCreate, Read}, config(2000ms));
@@ -74,7 +72,6 @@ TEST(SecretStore, AKeyringThatNeverAnswersFailsAtTheTimeLimitAndTheNextRequestRu
     ASSERT_FALSE(a);
     EXPECT_EQ(a.error(), "the desktop keyring did not answer within 2 seconds");
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
