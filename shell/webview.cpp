@@ -6,6 +6,7 @@
 #include "shell/bridge.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
+#include "shell/secret_channel.h"
 #include "shell/shared_process.h"
 
 namespace kalmora::shell {
@@ -55,10 +56,13 @@ WebKitWebView* create_webview(AppCore& core, const std::string& label,
   // Read once: every tab window gets the same isolated-world scripts.
   static const std::string relay = embedded_shell_script("relay.js");
   static const std::string overlay = embedded_shell_script("overlay.js");
+  static const std::string secret = embedded_shell_script("secret.js");
   add_script(ucm.get(), relay, kBridgeWorld);
   add_script(ucm.get(), overlay, kBridgeWorld);
+  add_script(ucm.get(), secret, kBridgeWorld);
   attach_bridge(core, ucm.get(), label, window_label);
   attach_overlay_channel(ucm.get(), window_label);
+  attach_secret_channel(core, ucm.get());
 
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   WebKitWebView* relative = shared_process ? shared_process_member() : nullptr;

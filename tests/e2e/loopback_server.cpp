@@ -8,20 +8,12 @@
 
 #include <cstring>
 
+#include "tests/e2e/loopback_socket.h"
+
 namespace kalmora::testing {
 
 LoopbackServer::LoopbackServer() {
-  fd_ = socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(fd_, 16);
-  socklen_t len = sizeof addr;
-  getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  fd_ = listen_on_loopback(port_);
   thread_ = std::thread([this] { run(); });
 }
 
