@@ -44,6 +44,7 @@ gboolean on_window_configure_event(GtkWidget* widget, GdkEventConfigure*, gpoint
   n->last_position = pos;
   n->last_size = size;
   if (moved || resized) refresh_overlays(d->label);
+  check_placement_soon(d->label);
   if (resized) deliver(d->label, {WindowEvent::Kind::Resized, pos, size});
   if (moved) deliver(d->label, {WindowEvent::Kind::Moved, pos, size});
   return FALSE;
@@ -68,6 +69,17 @@ void on_window_map(GtkWidget*, gpointer data) {
   refresh_overlays(static_cast<WindowData*>(data)->label);
 }
 
+// The window manager has placed the window by now, as it sees fit.
+gboolean on_window_map_event(GtkWidget*, GdkEvent*, gpointer data) {
+  check_placement_soon(static_cast<WindowData*>(data)->label);
+  return FALSE;
+}
+
+gboolean on_window_window_state_event(GtkWidget*, GdkEventWindowState*, gpointer data) {
+  check_placement_soon(static_cast<WindowData*>(data)->label);
+  return FALSE;
+}
+
 void on_window_notify_scale_factor(GObject*, GParamSpec*, gpointer data) {
   deliver(static_cast<WindowData*>(data)->label, {WindowEvent::Kind::ScaleFactorChanged, {}, {}});
 }
@@ -80,6 +92,15 @@ void on_window_destroy(GtkWidget*, gpointer data) {
     d->core->finished = true;
     if (gtk_main_level() > 0) gtk_main_quit();
   }
+}
+
+template <class T>
+std::optional<HeldPlacement::Point> logical_point(const std::optional<T>& value) {
+  if (!value) return std::nullopt;
+  if constexpr (std::is_same_v<T, LogicalPosition>)
+    return HeldPlacement::Point{int(std::lround(value->x)), int(std::lround(value->y))};
+  else
+    return HeldPlacement::Point{int(std::lround(value->width)), int(std::lround(value->height))};
 }
 
 std::string page_uri(const WebviewPage& page) {
@@ -120,6 +141,8 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
     gtk_window_move(window, int(std::lround(s.position->x)), int(std::lround(s.position->y)));
   else if (s.centered)
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  n->placement.enabled = s.keep_placement;
+  hold_initial_placement(*n, logical_point(s.position), logical_point(s.inner_size));
 
   auto* data = new WindowData{&core, s.label};
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_window_configure_event), data);
@@ -127,6 +150,8 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_window_focus_in_event), data);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_window_focus_out_event), data);
   g_signal_connect(widget, "map", G_CALLBACK(on_window_map), data);
+  g_signal_connect(widget, "map-event", G_CALLBACK(on_window_map_event), data);
+  g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_window_state_event), data);
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(on_window_notify_scale_factor), data);
   g_signal_connect_data(
       widget, "destroy", G_CALLBACK(on_window_destroy), data,

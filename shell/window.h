@@ -50,6 +50,11 @@ struct WindowSettings {
   bool resizable = true;
   // Label of a window this one stays above (no own stacking otherwise).
   std::optional<std::string> transient_for;
+  // Keeps the window at the position and size last asked for (here or by
+  // set_position and set_size): asked for again after each mapping and after
+  // the window manager moves or resizes the window on its own, except while
+  // it is fullscreen.
+  bool keep_placement = false;
 };
 
 struct WindowEvent {
@@ -112,7 +117,8 @@ class Window {
   void maximize() const;
   void unmaximize() const;
   void toggle_maximize() const;
-  // Starts an interactive move with the primary button, as from the last press.
+  // Moves the window with the pointer while the primary button stays held;
+  // nothing when it is already released (a quick click).
   void start_dragging() const;
   // Asks the window to close, as its close button would (CloseRequested first).
   void close() const;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/placement.h"
 #include "shell/result.h"
 #include "shell/window.h"
 
@@ -26,6 +27,7 @@ struct NativeWindow {
   bool has_geometry = false;
   std::string transient_parent;             // label of the window this one stays above
   std::vector<GdkRectangle> overlay_boxes;  // page regions children must leave uncovered
+  HeldPlacement placement;
 };
 
 class WindowRegistry {

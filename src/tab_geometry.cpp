@@ -43,6 +43,9 @@ shell::WindowSettings tab_window_settings(const std::string& label, const PageTa
   s.decorations = false;
   s.skip_taskbar = true;
   s.transient_for = MAIN_WINDOW_LABEL;
+  // The window manager would otherwise push a tab window that reaches past a
+  // screen edge back inside, over the chrome band.
+  s.keep_placement = true;
   return s;
 }
 
