@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shell/app_core.h"
+#include "shell/gobject_ptr.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
 #include "shell/webview.h"
@@ -103,6 +104,29 @@ std::optional<HeldPlacement::Point> logical_point(const std::optional<T>& value)
     return HeldPlacement::Point{int(std::lround(value->width)), int(std::lround(value->height))};
 }
 
+// The X server fills the window with this before the toolkit's first frame.
+void on_window_realize(GtkWidget* window, gpointer data) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(window), static_cast<GdkRGBA*>(data));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// The colour the window shows before (and wherever) its web view paints.
+void paint_background(GtkWidget* window, WebKitWebView* webview, const RgbColour& c) {
+  const GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1.0};
+  webkit_web_view_set_background_color(webview, &rgba);
+  GCharPtr css(
+      g_strdup_printf("window { background-color: #%02x%02x%02x; }", c.red, c.green, c.blue));
+  auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), css.get(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                 GTK_STYLE_PROVIDER(provider.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_signal_connect_data(
+      window, "realize", G_CALLBACK(on_window_realize), gdk_rgba_copy(&rgba),
+      [](gpointer p, GClosure*) { gdk_rgba_free(static_cast<GdkRGBA*>(p)); }, GConnectFlags(0));
+}
+
 std::string page_uri(const WebviewPage& page) {
   return page.kind == WebviewPage::Kind::App ? app_url(page.value) : page.value;
 }
@@ -159,6 +183,7 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
 
   WebKitWebView* webview = create_webview(core, s.label, s.label);
   n->webview = webview;
+  if (s.background) paint_background(widget, webview, *s.background);
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(webview));
   gtk_widget_show(GTK_WIDGET(webview));
   webkit_web_view_load_uri(webview, page_uri(s.page).c_str());

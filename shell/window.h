@@ -25,6 +25,11 @@ struct LogicalSize {
   double width = 0, height = 0;
 };
 
+// An opaque colour, 8 bits a channel.
+struct RgbColour {
+  std::uint8_t red = 0, green = 0, blue = 0;
+};
+
 // What a window's web view loads: a path on the application origin (such as
 // "shell.html") or an outside absolute URL.
 struct WebviewPage {
@@ -55,6 +60,9 @@ struct WindowSettings {
   // the window manager moves or resizes the window on its own, except while
   // it is fullscreen.
   bool keep_placement = false;
+  // What the window and its web view show where the page has not painted
+  // (before its first frame); the toolkit's own colours otherwise.
+  std::optional<RgbColour> background;
 };
 
 struct WindowEvent {

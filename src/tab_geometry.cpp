@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/app_state.h"
+#include "src/palette.h"
 
 namespace kalmora {
 
@@ -46,6 +47,7 @@ shell::WindowSettings tab_window_settings(const std::string& label, const PageTa
   // The window manager would otherwise push a tab window that reaches past a
   // screen edge back inside, over the chrome band.
   s.keep_placement = true;
+  s.background = PAGE_BACKGROUND;
   return s;
 }
 
