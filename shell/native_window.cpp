@@ -85,14 +85,19 @@ void on_window_notify_scale_factor(GObject*, GParamSpec*, gpointer data) {
   deliver(static_cast<WindowData*>(data)->label, {WindowEvent::Kind::ScaleFactorChanged, {}, {}});
 }
 
+// Frees the label; the loop ends with the last window.
+void forget_window(AppCore& core, const std::string& label) {
+  std::size_t remaining = WindowRegistry::instance().remove(label);
+  if (remaining == 0) {
+    core.finished = true;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+}
+
 void on_window_destroy(GtkWidget*, gpointer data) {
   auto* d = static_cast<WindowData*>(data);
   deliver(d->label, {WindowEvent::Kind::Destroyed, {}, {}});
-  std::size_t remaining = WindowRegistry::instance().remove(d->label);
-  if (remaining == 0) {
-    d->core->finished = true;
-    if (gtk_main_level() > 0) gtk_main_quit();
-  }
+  forget_window(*d->core, d->label);
 }
 
 template <class T>
@@ -136,6 +141,12 @@ std::string page_uri(const WebviewPage& page) {
 void create_native_window(AppCore& core, const WindowSettings& s) {
   NativeWindow* n = WindowRegistry::instance().native(s.label);
   if (!n || n->window) return;
+  NativeWindow* parent =
+      s.transient_for ? WindowRegistry::instance().native(*s.transient_for) : nullptr;
+  if (s.destroy_with_parent && (!parent || !parent->window)) {
+    forget_window(core, s.label);  // it would outlive its parent
+    return;
+  }
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(widget);
@@ -155,12 +166,11 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
   gtk_window_set_skip_pager_hint(window, s.skip_taskbar);
   gtk_window_set_focus_on_map(window, s.focused);
-  if (s.transient_for)
-    if (NativeWindow* parent = WindowRegistry::instance().native(*s.transient_for);
-        parent && parent->window) {
-      gtk_window_set_transient_for(window, GTK_WINDOW(parent->window));
-      n->transient_parent = *s.transient_for;
-    }
+  if (parent && parent->window) {
+    gtk_window_set_transient_for(window, GTK_WINDOW(parent->window));
+    gtk_window_set_destroy_with_parent(window, s.destroy_with_parent);
+    n->transient_parent = *s.transient_for;
+  }
   if (s.position)
     gtk_window_move(window, int(std::lround(s.position->x)), int(std::lround(s.position->y)));
   else if (s.centered)

@@ -55,6 +55,9 @@ struct WindowSettings {
   bool resizable = true;
   // Label of a window this one stays above (no own stacking otherwise).
   std::optional<std::string> transient_for;
+  // Destroyed together with the transient_for window; a build that the main
+  // thread carries out after that window is gone is dropped, its label freed.
+  bool destroy_with_parent = false;
   // Keeps the window at the position and size last asked for (here or by
   // set_position and set_size): asked for again after each mapping and after
   // the window manager moves or resizes the window on its own, except while

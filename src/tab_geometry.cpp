@@ -44,6 +44,8 @@ shell::WindowSettings tab_window_settings(const std::string& label, const PageTa
   s.decorations = false;
   s.skip_taskbar = true;
   s.transient_for = MAIN_WINDOW_LABEL;
+  // Closing the main window ends the program, tabs still being built too.
+  s.destroy_with_parent = true;
   // The window manager would otherwise push a tab window that reaches past a
   // screen edge back inside, over the chrome band.
   s.keep_placement = true;

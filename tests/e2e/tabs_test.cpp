@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "src/tab_geometry.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/x11_helpers.h"
 
@@ -302,6 +304,22 @@ TEST(TabsMainWindow, ClosingItClosesEveryTabWindowAndEndsTheProgram) {
 
   window(browser, "main")->close();
   EXPECT_TRUE(wait_until([&] { return browser.finished(); }, 10s));
+  EXPECT_EQ(browser.app().window_labels(), std::vector<std::string>{});
+}
+
+TEST(TabsMainWindow, DestroyingItWhileATabIsBeingBuiltEndsTheProgram) {
+  Browser browser;
+  wait_for_first_tab(browser);
+  // A task asks for a tab window; the main thread, busy here, has not yet
+  // built it when the main window goes.
+  std::thread task([&] {
+    (void)browser.app().build_window(tab_window_settings(
+        "tab-9", resolve_page_url("kalmora://newtab"), true, tab_placement(FALLBACK_VIEWPORT)));
+  });
+  task.join();
+  ASSERT_TRUE(window(browser, "tab-9"));
+  window(browser, "main")->destroy();  // at once, on the main thread
+  EXPECT_TRUE(wait_until([&] { return browser.finished(); }, 10s)) << "the program still runs";
   EXPECT_EQ(browser.app().window_labels(), std::vector<std::string>{});
 }
 
