@@ -105,6 +105,25 @@ TEST(TabWindowPlacement, ActiveTabFollowsMaximiseAndRestore) {
   EXPECT_EQ(x_geometry("main")->x, 700);
 }
 
+TEST(TabWindowPlacement, FullscreenTabIsLeftAloneAndComesBackInPlace) {
+  Browser browser;
+  wait_for_first_tab(browser);
+  if (!window_manager_running()) GTEST_SKIP() << "needs a window manager";
+  move_main_to(browser, 300, 200);
+  ASSERT_TRUE(stays_in_place(browser, "tab-1"));
+  auto tab = *browser.app().get_window("tab-1");
+  auto whole_screen = [&] {
+    auto full = tab.is_fullscreen();
+    return full && full.value() && x_geometry("tab-1") == (XRect{0, 0, 1920, 1200});
+  };
+  tab.set_fullscreen(true);
+  ASSERT_TRUE(wait_until(whole_screen)) << "tab at " << describe(x_geometry("tab-1"));
+  pump_for(400ms);
+  EXPECT_TRUE(whole_screen()) << "pulled back while fullscreen: " << describe(x_geometry("tab-1"));
+  tab.set_fullscreen(false);
+  EXPECT_TRUE(stays_in_place(browser, "tab-1")) << "after fullscreen";
+}
+
 // ---- the title row's drag, with real pointer events ------------------------
 
 // Counts, in window.__drags, the chrome page's drag requests the shell has
