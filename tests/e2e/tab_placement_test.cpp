@@ -175,6 +175,7 @@ TEST_F(TitleRowDrag, TabWindowFollowsEveryStepWhileTheButtonIsHeld) {
         << step << ": main at " << describe(x_geometry("main"));
     EXPECT_TRUE(stays_in_place(browser, "tab-1")) << "step " << step << ", button held";
   }
+  screenshot("title-row-drag.png");  // for people to look at, mid-drag
   pointer_button(false);
   pointer_move(press.x + 400, press.y + 300);
   pump_for(400ms);
