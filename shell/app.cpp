@@ -54,6 +54,11 @@ std::vector<std::string> AppHandle::window_labels() const {
   return WindowRegistry::instance().labels();
 }
 
+void AppHandle::wait_until_label_free(const std::string& label) const {
+  if (main_thread::is_current()) return;
+  WindowRegistry::instance().wait_until_free(label);
+}
+
 Result<Window> AppHandle::build_window(WindowSettings settings) const {
   Status reserved = WindowRegistry::instance().reserve(settings.label);
   if (!reserved) return Error{reserved.error()};

@@ -31,6 +31,11 @@ class AppHandle {
   std::optional<Window> get_window(const std::string& label) const;
   std::vector<std::string> window_labels() const;
 
+  // From a task: returns once no window holds the label, that is once the
+  // main thread has carried out the destruction asked for. On the main
+  // thread, where a destroy takes effect at once, it returns at once.
+  void wait_until_label_free(const std::string& label) const;
+
   // Reserves the label at once (refusing one in use) and has the main thread
   // create the window; does not wait for the creation.
   Result<Window> build_window(WindowSettings settings) const;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shell/app_core.h"
+#include "shell/gobject_ptr.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
 #include "shell/webview.h"
@@ -44,6 +45,7 @@ gboolean on_window_configure_event(GtkWidget* widget, GdkEventConfigure*, gpoint
   n->last_position = pos;
   n->last_size = size;
   if (moved || resized) refresh_overlays(d->label);
+  check_placement_soon(d->label);
   if (resized) deliver(d->label, {WindowEvent::Kind::Resized, pos, size});
   if (moved) deliver(d->label, {WindowEvent::Kind::Moved, pos, size});
   return FALSE;
@@ -68,18 +70,66 @@ void on_window_map(GtkWidget*, gpointer data) {
   refresh_overlays(static_cast<WindowData*>(data)->label);
 }
 
+// The window manager has placed the window by now, as it sees fit.
+gboolean on_window_map_event(GtkWidget*, GdkEvent*, gpointer data) {
+  check_placement_soon(static_cast<WindowData*>(data)->label);
+  return FALSE;
+}
+
+gboolean on_window_window_state_event(GtkWidget*, GdkEventWindowState*, gpointer data) {
+  check_placement_soon(static_cast<WindowData*>(data)->label);
+  return FALSE;
+}
+
 void on_window_notify_scale_factor(GObject*, GParamSpec*, gpointer data) {
   deliver(static_cast<WindowData*>(data)->label, {WindowEvent::Kind::ScaleFactorChanged, {}, {}});
+}
+
+// Frees the label; the loop ends with the last window.
+void forget_window(AppCore& core, const std::string& label) {
+  std::size_t remaining = WindowRegistry::instance().remove(label);
+  if (remaining == 0) {
+    core.finished = true;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
 }
 
 void on_window_destroy(GtkWidget*, gpointer data) {
   auto* d = static_cast<WindowData*>(data);
   deliver(d->label, {WindowEvent::Kind::Destroyed, {}, {}});
-  std::size_t remaining = WindowRegistry::instance().remove(d->label);
-  if (remaining == 0) {
-    d->core->finished = true;
-    if (gtk_main_level() > 0) gtk_main_quit();
-  }
+  forget_window(*d->core, d->label);
+}
+
+template <class T>
+std::optional<HeldPlacement::Point> logical_point(const std::optional<T>& value) {
+  if (!value) return std::nullopt;
+  if constexpr (std::is_same_v<T, LogicalPosition>)
+    return HeldPlacement::Point{int(std::lround(value->x)), int(std::lround(value->y))};
+  else
+    return HeldPlacement::Point{int(std::lround(value->width)), int(std::lround(value->height))};
+}
+
+// The X server fills the window with this before the toolkit's first frame.
+void on_window_realize(GtkWidget* window, gpointer data) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(window), static_cast<GdkRGBA*>(data));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// The colour the window shows before (and wherever) its web view paints.
+void paint_background(GtkWidget* window, WebKitWebView* webview, const RgbColour& c) {
+  const GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1.0};
+  webkit_web_view_set_background_color(webview, &rgba);
+  GCharPtr css(
+      g_strdup_printf("window { background-color: #%02x%02x%02x; }", c.red, c.green, c.blue));
+  auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), css.get(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                 GTK_STYLE_PROVIDER(provider.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_signal_connect_data(
+      window, "realize", G_CALLBACK(on_window_realize), gdk_rgba_copy(&rgba),
+      [](gpointer p, GClosure*) { gdk_rgba_free(static_cast<GdkRGBA*>(p)); }, GConnectFlags(0));
 }
 
 std::string page_uri(const WebviewPage& page) {
@@ -91,6 +141,12 @@ std::string page_uri(const WebviewPage& page) {
 void create_native_window(AppCore& core, const WindowSettings& s) {
   NativeWindow* n = WindowRegistry::instance().native(s.label);
   if (!n || n->window) return;
+  NativeWindow* parent =
+      s.transient_for ? WindowRegistry::instance().native(*s.transient_for) : nullptr;
+  if (s.destroy_with_parent && (!parent || !parent->window)) {
+    forget_window(core, s.label);  // it would outlive its parent
+    return;
+  }
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(widget);
@@ -110,16 +166,17 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
   gtk_window_set_skip_pager_hint(window, s.skip_taskbar);
   gtk_window_set_focus_on_map(window, s.focused);
-  if (s.transient_for)
-    if (NativeWindow* parent = WindowRegistry::instance().native(*s.transient_for);
-        parent && parent->window) {
-      gtk_window_set_transient_for(window, GTK_WINDOW(parent->window));
-      n->transient_parent = *s.transient_for;
-    }
+  if (parent && parent->window) {
+    gtk_window_set_transient_for(window, GTK_WINDOW(parent->window));
+    gtk_window_set_destroy_with_parent(window, s.destroy_with_parent);
+    n->transient_parent = *s.transient_for;
+  }
   if (s.position)
     gtk_window_move(window, int(std::lround(s.position->x)), int(std::lround(s.position->y)));
   else if (s.centered)
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  n->placement.enabled = s.keep_placement;
+  hold_initial_placement(*n, logical_point(s.position), logical_point(s.inner_size));
 
   auto* data = new WindowData{&core, s.label};
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_window_configure_event), data);
@@ -127,6 +184,8 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_window_focus_in_event), data);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_window_focus_out_event), data);
   g_signal_connect(widget, "map", G_CALLBACK(on_window_map), data);
+  g_signal_connect(widget, "map-event", G_CALLBACK(on_window_map_event), data);
+  g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_window_state_event), data);
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(on_window_notify_scale_factor), data);
   g_signal_connect_data(
       widget, "destroy", G_CALLBACK(on_window_destroy), data,
@@ -135,6 +194,7 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   WebKitWebView* webview = create_webview(core, s.label, s.label,
                                           s.shared_process && s.page.kind == WebviewPage::Kind::App);
   n->webview = webview;
+  if (s.background) paint_background(widget, webview, *s.background);
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(webview));
   gtk_widget_show(GTK_WIDGET(webview));
   webkit_web_view_load_uri(webview, page_uri(s.page).c_str());

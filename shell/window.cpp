@@ -4,6 +4,7 @@
 
 #include "shell/gobject_ptr.h"
 #include "shell/main_thread.h"
+#include "shell/window_drag.h"
 #include "shell/window_registry.h"
 
 namespace kalmora::shell {
@@ -164,14 +165,14 @@ Result<std::string> Window::url() const {
 
 void Window::set_position(LogicalPosition p) const {
   change_native(label_, [p](NativeWindow& n) {
-    gtk_window_move(win(n), int(std::lround(p.x)), int(std::lround(p.y)));
+    place_window_at(n, int(std::lround(p.x)), int(std::lround(p.y)));
   });
 }
 
 void Window::set_size(LogicalSize s) const {
   change_native(label_, [s](NativeWindow& n) {
-    gtk_window_resize(win(n), std::max(1, int(std::lround(s.width))),
-                      std::max(1, int(std::lround(s.height))));
+    size_window_to(n, std::max(1, int(std::lround(s.width))),
+                   std::max(1, int(std::lround(s.height))));
   });
 }
 
@@ -230,15 +231,7 @@ void Window::toggle_maximize() const {
 }
 
 void Window::start_dragging() const {
-  change_native(label_, [](NativeWindow& n) {
-    GdkDisplay* display = gtk_widget_get_display(n.window);
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return;
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(win(n), GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
-  });
+  main_thread::post([label = label_] { start_window_drag(label); });
 }
 
 void Window::close() const {

@@ -25,6 +25,11 @@ struct LogicalSize {
   double width = 0, height = 0;
 };
 
+// An opaque colour, 8 bits a channel.
+struct RgbColour {
+  std::uint8_t red = 0, green = 0, blue = 0;
+};
+
 // What a window's web view loads: a path on the application origin (such as
 // "shell.html") or an outside absolute URL.
 struct WebviewPage {
@@ -54,6 +59,17 @@ struct WindowSettings {
   // on application pages that ask for it. Ignored for outside pages, which
   // always get a process of their own.
   bool shared_process = false;
+  // Destroyed together with the transient_for window; a build that the main
+  // thread carries out after that window is gone is dropped, its label freed.
+  bool destroy_with_parent = false;
+  // Keeps the window at the position and size last asked for (here or by
+  // set_position and set_size): asked for again after each mapping and after
+  // the window manager moves or resizes the window on its own, except while
+  // it is fullscreen.
+  bool keep_placement = false;
+  // What the window and its web view show where the page has not painted
+  // (before its first frame); the toolkit's own colours otherwise.
+  std::optional<RgbColour> background;
 };
 
 struct WindowEvent {
@@ -116,7 +132,8 @@ class Window {
   void maximize() const;
   void unmaximize() const;
   void toggle_maximize() const;
-  // Starts an interactive move with the primary button, as from the last press.
+  // Moves the window with the pointer while the primary button stays held;
+  // nothing when it is already released (a quick click).
   void start_dragging() const;
   // Asks the window to close, as its close button would (CloseRequested first).
   void close() const;

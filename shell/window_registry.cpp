@@ -42,7 +42,13 @@ NativeWindow* WindowRegistry::native(const std::string& label) {
 std::size_t WindowRegistry::remove(const std::string& label) {
   std::lock_guard lock(mutex_);
   entries_.erase(label);
+  freed_.notify_all();
   return entries_.size();
+}
+
+void WindowRegistry::wait_until_free(const std::string& label) const {
+  std::unique_lock lock(mutex_);
+  freed_.wait(lock, [&] { return entries_.count(label) == 0; });
 }
 
 }  // namespace kalmora::shell

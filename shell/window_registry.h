@@ -5,12 +5,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "shell/placement.h"
 #include "shell/result.h"
 #include "shell/window.h"
 
@@ -26,6 +28,7 @@ struct NativeWindow {
   bool has_geometry = false;
   std::string transient_parent;             // label of the window this one stays above
   std::vector<GdkRectangle> overlay_boxes;  // page regions children must leave uncovered
+  HeldPlacement placement;
 };
 
 class WindowRegistry {
@@ -42,9 +45,12 @@ class WindowRegistry {
   NativeWindow* native(const std::string& label);
   // Main thread only: frees the label; returns how many windows remain.
   std::size_t remove(const std::string& label);
+  // Not on the main thread: returns once no window holds the label.
+  void wait_until_free(const std::string& label) const;
 
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable freed_;
   std::map<std::string, std::unique_ptr<NativeWindow>> entries_;
 };
 

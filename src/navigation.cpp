@@ -84,6 +84,8 @@ shell::Status navigate_tab(const shell::AppHandle& app, AppState& state, const s
   if (!check_tab(state, id).recorded) return shell::ok_status();
   if (auto window = app.get_window(id)) window->destroy();
   shell::tasks::sleep(NAVIGATION_REBUILD_DELAY);
+  // A busy main thread may not have carried the destroy out yet.
+  app.wait_until_label_free(id);
 
   // Other commands ran during the wait; no activation runs from here to the
   // build request.

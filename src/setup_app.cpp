@@ -1,6 +1,7 @@
 #include "src/setup_app.h"
 
 #include "src/logging.h"
+#include "src/palette.h"
 #include "src/startup_hooks.h"
 
 namespace kalmora {
@@ -16,6 +17,7 @@ shell::WindowSettings main_window_settings() {
   s.centered = true;
   s.visible = true;
   s.focused = true;
+  s.background = PAGE_BACKGROUND;
   return s;
 }
 

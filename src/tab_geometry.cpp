@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/app_state.h"
+#include "src/palette.h"
 
 namespace kalmora {
 
@@ -46,6 +47,12 @@ shell::WindowSettings tab_window_settings(const std::string& label, const PageTa
   // Built-in pages are one origin and one trust level; the chrome keeps a
   // process of its own, so a busy page never freezes the band.
   s.shared_process = page.kind == PageTarget::Kind::BuiltIn;
+  // Closing the main window ends the program, tabs still being built too.
+  s.destroy_with_parent = true;
+  // The window manager would otherwise push a tab window that reaches past a
+  // screen edge back inside, over the chrome band.
+  s.keep_placement = true;
+  s.background = PAGE_BACKGROUND;
   return s;
 }
 

@@ -50,6 +50,8 @@ shell::Result<TabInfo> open_tab(const shell::AppHandle& app, AppState& state,
     state.tabs.lock()->push_back(tab);
   }
   (void)activate_tab(app, state, tab.id);
+  // The new page takes the keys typed right after "+" or Ctrl+T.
+  if (auto window = app.get_window(tab.id)) window->focus();
   return tab;
 }
 

@@ -1,11 +1,16 @@
 // Navigation of the active tab, with real windows and a page server on the
 // loopback interface.
 
+#include "src/navigation.h"
+
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 #include <string>
+#include <thread>
 
+#include "src/app_state.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/loopback_server.h"
 
@@ -212,6 +217,29 @@ TEST_F(TabsNavigation, TwoNavigationsOfOneTabRunOneAfterTheOther) {
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0]["url"], a);
   EXPECT_EQ(history[1]["url"], b);
+}
+
+}  // namespace
+}  // namespace kalmora::testing
+
+namespace kalmora::testing {
+namespace {
+
+TEST(NavigationBusyMainThread, RebuildWaitsUntilTheOldWindowIsGone) {
+  Browser browser;
+  wait_for_first_tab(browser);
+  auto task = std::async(std::launch::async, [&] {
+    return navigate_tab(browser.app(), app_state_accessor(browser.app()), "kalmora://newtab");
+  });
+  // The main thread is busy well past the rebuild's wait: the destroy that
+  // the task has asked for has not been carried out yet.
+  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(wait_until([&] { return task.wait_for(0s) == std::future_status::ready; }));
+  const shell::Status result = task.get();
+  EXPECT_TRUE(result) << result.error();
+  EXPECT_TRUE(wait_until(
+      [&] { return url_of(browser, "tab-1") == "kalmora-app://localhost/newtab.html"; }));
+  EXPECT_TRUE(is_visible(browser, "tab-1"));
 }
 
 }  // namespace

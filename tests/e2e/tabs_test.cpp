@@ -7,16 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "shell/window_registry.h"
+#include "src/tab_geometry.h"
 #include "tests/e2e/harness.h"
-
-// Last: Xlib defines macros (Status, None, ...) that clash with the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
+#include "tests/e2e/x11_helpers.h"
 
 namespace kalmora::testing {
 namespace {
@@ -252,76 +248,22 @@ TEST(TabsLifecycle, CloseSendsTheCallbacksOfEachCaseAndNeverReusesAnId) {
 
 // ---- stacking under the window manager ------------------------------------
 
-Display* xdisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
-
-Window xid_of(const std::string& label) {
-  shell::NativeWindow* n = shell::WindowRegistry::instance().native(label);
-  if (!n || !n->window || !gtk_widget_get_window(n->window)) return 0;
-  return gdk_x11_window_get_xid(gtk_widget_get_window(n->window));
-}
-
-std::vector<unsigned long> root_window_list(const char* property) {
-  Display* d = xdisplay();
-  Atom type;
-  int format;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> out;
-  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 4096, False,
-                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-      data && format == 32) {
-    auto* ids = reinterpret_cast<unsigned long*>(data);
-    out.assign(ids, ids + count);
-  }
-  if (data) XFree(data);
-  return out;
-}
-
-std::vector<std::string> wm_state(Window w) {
-  Display* d = xdisplay();
-  Atom type;
-  int format;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<std::string> out;
-  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
-                         &format, &count, &after, &data) == Success &&
-      data && format == 32) {
-    auto* atoms = reinterpret_cast<Atom*>(data);
-    for (unsigned long i = 0; i < count; ++i) {
-      char* name = XGetAtomName(d, atoms[i]);
-      out.emplace_back(name);
-      XFree(name);
-    }
-  }
-  if (data) XFree(data);
-  return out;
-}
-
 // Position in _NET_CLIENT_LIST_STACKING, bottom first; -1 when not listed.
-int stacking_index(Window w) {
+int stacking_index(unsigned long w) {
   auto stack = root_window_list("_NET_CLIENT_LIST_STACKING");
   auto it = std::find(stack.begin(), stack.end(), w);
   return it == stack.end() ? -1 : int(it - stack.begin());
 }
 
-bool tab_above_main(Window tab, Window main) {
+bool tab_above_main(unsigned long tab, unsigned long main) {
   int t = stacking_index(tab), m = stacking_index(main);
   return t >= 0 && m >= 0 && t > m;
-}
-
-void click_at(int x, int y) {
-  Display* d = xdisplay();
-  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
 }
 
 TEST(TabsStacking, ActiveTabStaysAboveTheMainWindowWhenTheChromeBandIsClicked) {
   Browser browser;
   wait_for_first_tab(browser);
-  if (root_window_list("_NET_SUPPORTING_WM_CHECK").empty())
+  if (!window_manager_running())
     GTEST_SKIP() << "needs a window manager (the test runner starts openbox)";
   // Make the chrome page inert, so the click does nothing but reach the
   // window manager.
@@ -330,7 +272,7 @@ TEST(TabsStacking, ActiveTabStaysAboveTheMainWindowWhenTheChromeBandIsClicked) {
       window.addEventListener(t, e => { e.stopImmediatePropagation(); e.preventDefault(); }, true);
     document.body.innerHTML = ''; return true;)"));
 
-  Window main = xid_of("main"), tab = xid_of("tab-1");
+  unsigned long main = xid_of("main"), tab = xid_of("tab-1");
   ASSERT_NE(main, 0u);
   ASSERT_NE(tab, 0u);
   ASSERT_TRUE(wait_until([&] { return tab_above_main(tab, main); }, 5s));
@@ -362,6 +304,22 @@ TEST(TabsMainWindow, ClosingItClosesEveryTabWindowAndEndsTheProgram) {
 
   window(browser, "main")->close();
   EXPECT_TRUE(wait_until([&] { return browser.finished(); }, 10s));
+  EXPECT_EQ(browser.app().window_labels(), std::vector<std::string>{});
+}
+
+TEST(TabsMainWindow, DestroyingItWhileATabIsBeingBuiltEndsTheProgram) {
+  Browser browser;
+  wait_for_first_tab(browser);
+  // A task asks for a tab window; the main thread, busy here, has not yet
+  // built it when the main window goes.
+  std::thread task([&] {
+    (void)browser.app().build_window(tab_window_settings(
+        "tab-9", resolve_page_url("kalmora://newtab"), true, tab_placement(FALLBACK_VIEWPORT)));
+  });
+  task.join();
+  ASSERT_TRUE(window(browser, "tab-9"));
+  window(browser, "main")->destroy();  // at once, on the main thread
+  EXPECT_TRUE(wait_until([&] { return browser.finished(); }, 10s)) << "the program still runs";
   EXPECT_EQ(browser.app().window_labels(), std::vector<std::string>{});
 }
 
