@@ -11,14 +11,6 @@
 namespace kalmora::testing {
 namespace {
 
-// The colour of one screen pixel, as 0xRRGGBB.
-unsigned screen_pixel(int x, int y) {
-  auto pixbuf = shell::GObjectPtr<GdkPixbuf>::adopt(
-      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1));
-  const guchar* p = gdk_pixbuf_get_pixels(pixbuf.get());
-  return unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
-}
-
 TEST(Overlay, MarkedBoxShowsThroughTheChildWindowOnlyWhileMarked) {
   LoopbackServer server;
   server.serve("/parent.html",

@@ -77,36 +77,22 @@ std::vector<std::string> wm_state(unsigned long xid) {
 
 bool window_manager_running() { return !root_window_list("_NET_SUPPORTING_WM_CHECK").empty(); }
 
-unsigned screen_pixel(int x, int y) {
-  auto pixbuf = shell::GObjectPtr<GdkPixbuf>::adopt(
-      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1));
-  const guchar* p = gdk_pixbuf_get_pixels(pixbuf.get());
-  return unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
-}
-
 void pointer_move(int x, int y) {
   XTestFakeMotionEvent(xdisplay(), -1, x, y, CurrentTime);
   XFlush(xdisplay());
 }
 
-void pointer_button(bool pressed) {
+// Without letting the application see the events in between: a press and
+// release as quick as a device can make them.
+static void raw_button(bool pressed) {
   XTestFakeButtonEvent(xdisplay(), 1, pressed ? True : False, CurrentTime);
   XFlush(xdisplay());
 }
 
 void click_at(int x, int y) {
   pointer_move(x, y);
-  pointer_button(true);
-  pointer_button(false);
-}
-
-void type_text(const std::string& text) {
-  for (char c : text) {
-    const KeySym sym = c == ' ' ? XK_space : XStringToKeysym(std::string(1, c).c_str());
-    key(sym, true);
-    key(sym, false);
-  }
-  XFlush(xdisplay());
+  raw_button(true);
+  raw_button(false);
 }
 
 void press_with_control(const char* name) {

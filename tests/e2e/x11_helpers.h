@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/real_input.h"
+
 namespace kalmora::testing {
 
 // The X id of the toplevel of window `label`, or 0 while it has none.
@@ -34,15 +36,11 @@ std::vector<std::string> wm_state(unsigned long xid);
 // Whether a window manager runs on the display.
 bool window_manager_running();
 
-// The colour of one screen pixel, as 0xRRGGBB.
-unsigned screen_pixel(int x, int y);
-
-// Real pointer input through XTest, in screen pixels.
+// Real pointer input through XTest, in screen pixels, without waiting for
+// the application in between (real_input.h has the input that waits).
 void pointer_move(int x, int y);
-void pointer_button(bool pressed);
+// A press and release at once, as quick as a device makes them.
 void click_at(int x, int y);
-// Types `text` (ASCII letters and spaces) through XTest.
-void type_text(const std::string& text);
 // Presses `key` (an X keysym name such as "t") with Control held.
 void press_with_control(const char* key);
 
