@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shell/app_core.h"
+#include "shell/kept_page.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
 #include "shell/webview.h"
@@ -136,6 +137,10 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   n->webview = webview;
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(webview));
   gtk_widget_show(GTK_WIDGET(webview));
+  if (s.keep_page) {
+    n->kept_page = page_uri(s.page);
+    keep_page(webview, n->kept_page);
+  }
   webkit_web_view_load_uri(webview, page_uri(s.page).c_str());
 
   if (s.visible) {

@@ -50,6 +50,10 @@ struct WindowSettings {
   bool resizable = true;
   // Label of a window this one stays above (no own stacking otherwise).
   std::optional<std::string> transient_for;
+  // The web view shows `page` and nothing else: every other navigation of it
+  // is refused, and scripts are evaluated in it, and overlay regions taken
+  // from it, only while it shows that page.
+  bool keep_page = false;
 };
 
 struct WindowEvent {

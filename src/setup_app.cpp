@@ -16,6 +16,8 @@ shell::WindowSettings main_window_settings() {
   s.centered = true;
   s.visible = true;
   s.focused = true;
+  // The chrome page and nothing else: the backend's callbacks go to it.
+  s.keep_page = true;
   return s;
 }
 
