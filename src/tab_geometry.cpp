@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/app_state.h"
+#include "src/tab_id.h"
 
 namespace kalmora {
 
@@ -58,7 +59,7 @@ void relayout_active_tab(const shell::AppHandle& app, const shell::WindowEvent& 
   AppState& state = app_state_accessor(app);
   const TabPlacement placement = tab_placement(tab_viewport(app));
   const std::optional<std::string> active = state.active_tab.copy();
-  if (!active) return;
+  if (!active || !is_tab_id(*active)) return;
   auto window = app.get_window(*active);
   if (!window) return;
   window->set_position(placement.position);
