@@ -1,5 +1,6 @@
 #include "shell/bridge.h"
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "shell/app_core.h"
@@ -54,6 +55,8 @@ std::optional<Invocation> read_call(const std::string& text, const BridgeLabels&
                 msg.contains("origin") && msg["origin"].is_string()
                     ? msg["origin"].get<std::string>()
                     : "null"};
+  inv.caller.document =
+      msg.contains("doc") && msg["doc"].is_string() ? msg["doc"].get<std::string>() : "";
   if (msg.contains("bytes") && msg["bytes"].is_array()) {
     RawBytes bytes;
     for (auto& b : msg["bytes"])
@@ -65,12 +68,20 @@ std::optional<Invocation> read_call(const std::string& text, const BridgeLabels&
   return inv;
 }
 
+// The relay refuses larger messages before posting them; this catches any
+// that come another way, before the text is parsed.
+bool oversized(const char* text) { return std::strlen(text) > kMaxMessageBytes; }
+
 gboolean on_ucm_script_message_with_reply(WebKitUserContentManager*, JSCValue* message,
                                           WebKitScriptMessageReply* reply, gpointer data) {
   auto* labels = static_cast<BridgeLabels*>(data);
   GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
-  auto inv = text ? read_call(text.get(), *labels) : std::nullopt;
   Responder responder = reply_responder(reply, jsc_value_get_context(message));
+  if (text && oversized(text.get())) {
+    responder.reject_text(kMessageTooLarge);
+    return TRUE;
+  }
+  auto inv = text ? read_call(text.get(), *labels) : std::nullopt;
   if (!inv) {
     responder.reject_text("malformed IPC request");
     return TRUE;
@@ -81,6 +92,14 @@ gboolean on_ucm_script_message_with_reply(WebKitUserContentManager*, JSCValue* m
 }
 
 }  // namespace
+
+std::string bridge_facts_script() {
+  json facts = {{"appOrigin", std::string(kAppScheme) + "://" + std::string(kAppHost)},
+                {"maxMessageBytes", kMaxMessageBytes},
+                {"tooLargeText", kMessageTooLarge}};
+  return "Object.defineProperty(window,'__KALMORA_BRIDGE__',{value:Object.freeze(" + facts.dump() +
+         ")});";
+}
 
 void dispatch_call(AppCore& core, Invocation inv) {
   const AppOrigin app{std::string(kAppScheme), std::string(kAppHost)};

@@ -6,6 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <string>
 
 #include "shell/invocation.h"
@@ -16,6 +17,15 @@ struct AppCore;
 
 inline constexpr const char* kBridgeWorld = "kalmora-bridge";
 inline constexpr const char* kBridgeHandler = "kalmora_ipc";
+
+// The largest message the bridge takes, from any caller: far above what any
+// built-in page sends, low enough that no message ties up the main thread.
+inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
+inline constexpr const char* kMessageTooLarge = "IPC message refused: it is larger than 64 MiB";
+
+// The bridge-world script that tells the relay the application origin and
+// the size limit, injected before it.
+std::string bridge_facts_script();
 
 // Main thread: installs the message handler on one web view's manager.
 void attach_bridge(AppCore& core, WebKitUserContentManager* ucm, const std::string& webview_label,

@@ -53,6 +53,9 @@ struct CallerContext {
   std::string webview_label;
   std::string window_label;
   std::string origin;
+  // Names the calling document among all documents of its web view (set by
+  // the relay); "" when unknown.
+  std::string document;
 };
 
 struct Invocation {

@@ -7,6 +7,7 @@
 
 #include "shell/app_core.h"
 #include "shell/gobject_ptr.h"
+#include "shell/kept_page.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
 #include "shell/webview.h"
@@ -197,6 +198,10 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   if (s.background) paint_background(widget, webview, *s.background);
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(webview));
   gtk_widget_show(GTK_WIDGET(webview));
+  if (s.keep_page) {
+    n->kept_page = page_uri(s.page);
+    keep_page(webview, n->kept_page);
+  }
   webkit_web_view_load_uri(webview, page_uri(s.page).c_str());
 
   if (s.visible) {

@@ -6,6 +6,7 @@
 
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
+#include "shell/kept_page.h"
 #include "shell/native_shape.h"
 #include "shell/window_registry.h"
 
@@ -83,7 +84,8 @@ void on_ucm_overlay_message(WebKitUserContentManager*, WebKitJavascriptResult* r
   const std::string& label = *static_cast<std::string*>(data);
   JSCValue* message = webkit_javascript_result_get_js_value(result);
   NativeWindow* n = WindowRegistry::instance().native(label);
-  if (!n || !jsc_value_is_string(message)) return;
+  // Only a window's own kept page may cut holes into the windows above it.
+  if (!n || n->kept_page.empty() || !shows_own_page(*n) || !jsc_value_is_string(message)) return;
   GCharPtr text(jsc_value_to_string(message));
   auto boxes = nlohmann::json::parse(text.get(), nullptr, false);
   n->overlay_boxes.clear();

@@ -2,7 +2,9 @@
 // Overlay regions: parts of a window's page that the windows kept above it
 // (its transient children) must leave uncovered. A page marks them with the
 // attribute data-overlay-region; the shell cuts them out of the shape of
-// every visible child window, so they show through and take the clicks.
+// every visible child window, so they show through and take the clicks. Only
+// a window that keeps its page (WindowSettings::keep_page) has regions, and
+// only while it shows that page.
 
 #include <webkit2/webkit2.h>
 

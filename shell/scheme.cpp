@@ -44,6 +44,12 @@ void register_app_scheme(WebKitWebContext* context, AssetLookup lookup) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  // Only documents of the scheme itself may load, frame, open or be
+  // redirected to its addresses, so no outside document ever becomes one of
+  // the application origin; the backend's own loads have no such requester.
+  // (Registered as local, the scheme would also lose same-origin requests
+  // and frame access among its own pages.)
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
 }
 
 }  // namespace kalmora::shell

@@ -17,7 +17,8 @@ inline constexpr std::string_view kAppHost = "localhost";
 // "kalmora-app://localhost/" + path, the address of a page on the origin.
 std::string app_url(std::string_view path);
 
-// Registers the scheme on `context` as secure and CORS-enabled, answering
+// Registers the scheme on `context` as secure, CORS-enabled and display
+// isolated (documents of other schemes cannot load its addresses), answering
 // every request with `lookup`. Main thread, once.
 void register_app_scheme(WebKitWebContext* context, AssetLookup lookup);
 

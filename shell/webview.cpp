@@ -54,7 +54,7 @@ WebKitWebView* create_webview(AppCore& core, const std::string& label,
   if (core.context.config.global_api_object)
     for (auto& script : core.context.page_api_scripts) add_script(ucm.get(), script, nullptr);
   // Read once: every tab window gets the same isolated-world scripts.
-  static const std::string relay = embedded_shell_script("relay.js");
+  static const std::string relay = bridge_facts_script() + embedded_shell_script("relay.js");
   static const std::string overlay = embedded_shell_script("overlay.js");
   static const std::string secret = embedded_shell_script("secret.js");
   add_script(ucm.get(), relay, kBridgeWorld);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/gobject_ptr.h"
+#include "shell/kept_page.h"
 #include "shell/main_thread.h"
 #include "shell/window_drag.h"
 #include "shell/window_registry.h"
@@ -244,7 +245,7 @@ void Window::destroy() const {
 
 void Window::eval(std::string script) const {
   change_native(label_, [script](NativeWindow& n) {
-    if (n.webview)
+    if (n.webview && shows_own_page(n))
       webkit_web_view_evaluate_javascript(n.webview, script.c_str(), gssize(script.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);
   });

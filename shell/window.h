@@ -70,6 +70,10 @@ struct WindowSettings {
   // What the window and its web view show where the page has not painted
   // (before its first frame); the toolkit's own colours otherwise.
   std::optional<RgbColour> background;
+  // The web view shows `page` and nothing else: every other navigation of it
+  // is refused, and scripts are evaluated in it, and overlay regions taken
+  // from it, only while it shows that page.
+  bool keep_page = false;
 };
 
 struct WindowEvent {

@@ -29,6 +29,7 @@ struct NativeWindow {
   std::string transient_parent;             // label of the window this one stays above
   std::vector<GdkRectangle> overlay_boxes;  // page regions children must leave uncovered
   HeldPlacement placement;
+  std::string kept_page;                    // the one address a kept page may show, or ""
 };
 
 class WindowRegistry {

@@ -8,6 +8,7 @@
 #include "src/address.h"
 #include "src/args.h"
 #include "src/tab_geometry.h"
+#include "src/tab_id.h"
 #include "src/tabs.h"
 #include "src/timestamp.h"
 
@@ -113,7 +114,7 @@ shell::Status navigate_tab(const shell::AppHandle& app, AppState& state, const s
 
 void run_in_active_tab(const shell::AppHandle& app, AppState& state, const std::string& script) {
   const std::optional<std::string> active = state.active_tab.copy();
-  if (!active) return;
+  if (!active || !is_tab_id(*active)) return;
   if (auto window = app.get_window(*active)) window->eval(script);
 }
 

@@ -18,6 +18,8 @@ shell::WindowSettings main_window_settings() {
   s.visible = true;
   s.focused = true;
   s.background = PAGE_BACKGROUND;
+  // The chrome page and nothing else: the backend's callbacks go to it.
+  s.keep_page = true;
   return s;
 }
 

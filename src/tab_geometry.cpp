@@ -4,6 +4,7 @@
 
 #include "src/app_state.h"
 #include "src/palette.h"
+#include "src/tab_id.h"
 
 namespace kalmora {
 
@@ -68,7 +69,7 @@ void relayout_active_tab(const shell::AppHandle& app, const shell::WindowEvent& 
   AppState& state = app_state_accessor(app);
   const TabPlacement placement = tab_placement(tab_viewport(app));
   const std::optional<std::string> active = state.active_tab.copy();
-  if (!active) return;
+  if (!active || !is_tab_id(*active)) return;
   auto window = app.get_window(*active);
   if (!window) return;
   window->set_position(placement.position);

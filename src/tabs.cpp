@@ -7,6 +7,7 @@
 #include "src/address.h"
 #include "src/args.h"
 #include "src/tab_geometry.h"
+#include "src/tab_id.h"
 
 namespace kalmora {
 namespace {
@@ -105,7 +106,7 @@ shell::Status close_tab(const shell::AppHandle& app, AppState& state, const std:
     // Waits for a navigation of this tab that is under way, so that its new
     // window is the one destroyed here.
     auto rebuild = lock_tab_rebuild(id);
-    if (auto window = app.get_window(id)) window->destroy();
+    if (auto window = is_tab_id(id) ? app.get_window(id) : std::nullopt) window->destroy();
     auto tabs = state.tabs.lock();
     const bool was_active = state.active_tab.copy() == id;
     if (tabs->empty()) {

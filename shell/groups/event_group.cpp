@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/bridge.h"
 #include "shell/groups/command_args.h"
 #include "shell/window_registry.h"
 
@@ -10,17 +11,20 @@ namespace {
 
 using nlohmann::json;
 
-// The document event that core.js turns into a call of the page's callback.
-std::string callback_script(std::int64_t callback, const json& payload) {
+// Run in the bridge world: the relay of the registering document turns it
+// into the document event that core.js turns into a call of the callback;
+// any other document's relay drops it.
+std::string callback_script(const std::string& document, std::int64_t callback,
+                            const json& payload) {
   std::string detail = json{{"callback", callback}, {"payload", payload}}.dump(
       -1, ' ', true, json::error_handler_t::replace);
-  return "document.dispatchEvent(new CustomEvent('kalmora-ipc-callback',{detail:" +
-         json(detail).dump(-1, ' ', true) + "}));";
+  return "window.__kalmoraDeliverCallback&&window.__kalmoraDeliverCallback(" +
+         json(document).dump() + "," + json(detail).dump(-1, ' ', true) + ");";
 }
 
 void evaluate(WebKitWebView* view, const std::string& script) {
-  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), kBridgeWorld,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -36,7 +40,7 @@ bool EventGroup::handle(const AppHandle&, const std::string& command, Invocation
     return true;
   }
   if (command == "listen")
-    answer(inv, listen(args, view));
+    answer(inv, listen(args, view, inv.caller.document));
   else if (command == "unlisten")
     answer(inv, unlisten(args, view));
   else
@@ -44,7 +48,8 @@ bool EventGroup::handle(const AppHandle&, const std::string& command, Invocation
   return true;
 }
 
-Result<json> EventGroup::listen(const CommandArgs& args, WebKitWebView* view) {
+Result<json> EventGroup::listen(const CommandArgs& args, WebKitWebView* view,
+                                const std::string& document) {
   auto event = args.string("event");
   if (!event) return Error{event.error()};
   auto target = args.optional_string("target");
@@ -53,7 +58,7 @@ Result<json> EventGroup::listen(const CommandArgs& args, WebKitWebView* view) {
   if (!callback) return Error{callback.error()};
   watch(view);
   std::int64_t id = next_id_++;
-  listeners_.push_back({id, event.value(), target.value(), callback.value(), view});
+  listeners_.push_back({id, event.value(), target.value(), callback.value(), view, document});
   return json(id);
 }
 
@@ -84,7 +89,7 @@ Result<json> EventGroup::emit(const CommandArgs& args, bool to_target) {
     if (l.event != event.value()) continue;
     if (target && l.target && *l.target != *target) continue;
     json message = {{"event", l.event}, {"id", l.id}, {"payload", payload.value()}};
-    evaluate(l.view, callback_script(l.callback, message));
+    evaluate(l.view, callback_script(l.document, l.callback, message));
   }
   return json();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // "plugin:event": pages listen for named events and emit them to each other.
 // A listener belongs to the document that registered it: it is dropped when
-// its web view commits another document or is destroyed, so a callback id is
+// its web view commits another document or is destroyed, and its callbacks
+// name that document, whose relay alone hands them on, so a callback id is
 // never delivered into a page that did not register it.
 
 #include <webkit2/webkit2.h>
@@ -31,9 +32,11 @@ class EventGroup : public Plugin {
     std::optional<std::string> target;  // none: hears every emit
     std::int64_t callback;              // the page's callback id
     WebKitWebView* view;
+    std::string document;  // the registering document's token
   };
 
-  Result<nlohmann::json> listen(const CommandArgs& args, WebKitWebView* view);
+  Result<nlohmann::json> listen(const CommandArgs& args, WebKitWebView* view,
+                                const std::string& document);
   Result<nlohmann::json> unlisten(const CommandArgs& args, WebKitWebView* view);
   Result<nlohmann::json> emit(const CommandArgs& args, bool to_target);
   void watch(WebKitWebView* view);

@@ -28,6 +28,11 @@ void LoopbackServer::serve(const std::string& path, std::string body, std::strin
   pages_[path] = {std::move(type), std::move(body)};
 }
 
+void LoopbackServer::redirect(const std::string& path, std::string location, int status) {
+  std::lock_guard lock(mutex_);
+  redirects_[path] = {status, std::move(location)};
+}
+
 std::string LoopbackServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
@@ -52,16 +57,22 @@ void LoopbackServer::run() {
     if (auto sp = request.find(' '); sp != std::string::npos)
       path = request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
     if (auto q = path.find('?'); q != std::string::npos) path.resize(q);
-    std::string status = "200 OK", type = "text/plain", body = "not found";
+    std::string status = "200 OK", type = "text/plain", body = "not found", extra;
     {
       std::lock_guard lock(mutex_);
       auto it = pages_.find(path);
-      if (it == pages_.end())
+      auto moved = redirects_.find(path);
+      if (moved != redirects_.end()) {
+        status = std::to_string(moved->second.first) + " Redirect";
+        extra = "Location: " + moved->second.second + "\r\n";
+        body.clear();
+      } else if (it == pages_.end()) {
         status = "404 Not Found";
-      else
+      } else {
         std::tie(type, body) = it->second;
+      }
     }
-    std::string response = "HTTP/1.0 " + status + "\r\nContent-Type: " + type +
+    std::string response = "HTTP/1.0 " + status + "\r\n" + extra + "Content-Type: " + type +
                            "; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
                            "\r\nConnection: close\r\n\r\n" + body;
     for (std::size_t sent = 0; sent < response.size();) {

@@ -15,6 +15,8 @@ class LoopbackServer {
   ~LoopbackServer();
   // Serves `body` as text/html (or `type`) at `path`.
   void serve(const std::string& path, std::string body, std::string type = "text/html");
+  // Answers `path` with a redirect (`status`, e.g. 302) to `location`.
+  void redirect(const std::string& path, std::string location, int status = 302);
   std::string url(const std::string& path) const;
   int port() const { return port_; }
 
@@ -25,6 +27,7 @@ class LoopbackServer {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::map<std::string, std::pair<std::string, std::string>> pages_;
+  std::map<std::string, std::pair<int, std::string>> redirects_;
   std::thread thread_;
 };
 

@@ -27,6 +27,7 @@ TEST(Overlay, MarkedBoxShowsThroughTheChildWindowOnlyWhileMarked) {
     s.position = shell::LogicalPosition{0, top};
     s.decorations = false;
     if (top > 0) s.transient_for = "parent";
+    s.keep_page = top == 0;
     return browser.app().build_window(s) && browser.wait_for_load(label);
   };
   ASSERT_TRUE(window("parent", "/parent.html", 300, 0));
