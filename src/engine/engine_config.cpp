@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -253,10 +255,20 @@ class FileDescriptor {
   int fd_;
 };
 
-// The whole file, or nullopt when it cannot be read (a directory among others).
+// Larger engine files are unusable: the record is a few short texts.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
+// The whole file, or nullopt when it cannot be read. Only a regular file is
+// read: the open never waits (a FIFO would until something writes to it) and
+// a device such as /dev/zero, or a file past the size cap, is refused.
 std::optional<std::string> read_file(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
+    return std::nullopt;
+  }
   std::string text;
   char chunk[4096];
   for (;;) {
@@ -267,6 +279,8 @@ std::optional<std::string> read_file(const std::string& path) {
     }
     if (n == 0) return text;
     text.append(chunk, static_cast<std::size_t>(n));
+    // The file may have grown since it was measured.
+    if (text.size() > kMaxFileBytes) return std::nullopt;
   }
 }
 
