@@ -51,6 +51,8 @@ constexpr uint32_t kHeapLimit = uint32_t{256} << 20;
 constexpr size_t kMaxStackQuota = size_t{4} << 20;
 
 constexpr char kOutOfMemory[] = "out of memory";
+constexpr char kTooLong[] = "exceeded maximum answer length of 1048576 bytes";
+static_assert(kMaxDisplayBytes == 1048576);
 
 enum class Stop { None, Time, Memory };
 
@@ -116,6 +118,13 @@ constexpr JSClass kGlobalClass = {.name = "global",
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "tivra: %s\n", what);
   std::abort();
+}
+
+std::optional<const char*> stop_message(Stop stop) {
+  for (const StopRow& row : kStopMessages) {
+    if (row.stop == stop) return row.message;
+  }
+  return std::nullopt;
 }
 
 std::string limit_text(const char* message) { return std::string("RuntimeLimit: ") + message; }
@@ -252,12 +261,11 @@ class CallLimits {
   JS::RootedObject global_;
 };
 
-// The one interpreter context of the process, created by the first call on
-// that call's thread and kept for the life of the process. Every evaluation
-// gets new globals on it; the context itself holds no script state.
+// The one interpreter context of the process. Every evaluation gets new
+// globals on it; the context itself holds no script state.
 class Engine {
  public:
-  Engine() : owner_(std::this_thread::get_id()) {
+  Engine() {
     if (!JS_Init()) fatal("cannot initialise the interpreter");
     cx_ = JS_NewContext(kHeapLimit);  // the collected heap's ceiling
     if (!cx_) fatal("cannot create the interpreter context");
@@ -270,8 +278,6 @@ class Engine {
   }
 
   ~Engine() {
-    // The interpreter may only be torn down on its own thread.
-    if (std::this_thread::get_id() != owner_) return;
     JS_DestroyContext(cx_);
     JS_ShutDown();
   }
@@ -279,13 +285,14 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  std::thread::id owner() const { return owner_; }
-
   shell::Result<std::string> execute(const std::string& code) {
     auto outcome = [&] {
       Watchdog watchdog(cx_, requested_);
       return evaluate(code);
     }();
+    // A built-in that does not look for interrupts may have finished the
+    // script past the bound; its result is refused all the same.
+    if (outcome && requested_ != Stop::None) outcome = shell::Error{"Tivra: " + late_text()};
     requested_ = Stop::None;
     stopped_ = Stop::None;
     out_of_memory_ = false;
@@ -335,8 +342,9 @@ class Engine {
     if (!limits.attach(global)) return failure_to_start();
     JS::RootedValue result(cx_);
     std::string text;
-    if (evaluate_utf8(cx_, "tivra", code, &result) && append_display(cx_, result, text)) {
-      return text;
+    if (evaluate_utf8(cx_, "tivra", code, &result)) {
+      if (append_display(cx_, result, text)) return text;
+      if (text.size() > kMaxDisplayBytes) return shell::Error{"Tivra: " + limit_text(kTooLong)};
     }
     return shell::Error{"Tivra: " + failure_text(limits)};
   }
@@ -349,11 +357,13 @@ class Engine {
                                                                  "create the script context"))};
   }
 
+  std::string late_text() const {
+    return limit_text(stop_message(requested_).value_or("evaluation stopped"));
+  }
+
   // Why the evaluation ended early, when no exception of the script says so.
   std::optional<std::string> stop_text(const CallLimits& limits, bool out_of_memory) const {
-    for (const StopRow& row : kStopMessages) {
-      if (row.stop == stopped_) return limit_text(row.message);
-    }
+    if (auto message = stop_message(stopped_)) return limit_text(*message);
     if (const char* message = limits.exceeded()) return limit_text(message);
     if (out_of_memory) return limit_text(kOutOfMemory);
     return std::nullopt;
@@ -367,12 +377,12 @@ class Engine {
     if (!has_thrown) return limit_text("evaluation stopped");
     std::string text;
     if (append_display(cx_, thrown, text)) return text;
+    if (text.size() > kMaxDisplayBytes) return limit_text(kTooLong);
     // Printing the thrown value failed in turn.
     take_exception(&thrown, out_of_memory);
     return stop_text(limits, out_of_memory).value_or("<error>");
   }
 
-  const std::thread::id owner_;
   JSContext* cx_ = nullptr;
   DroppedJobs jobs_;
   std::atomic<Stop> requested_{Stop::None};  // by the watchdog
@@ -380,11 +390,15 @@ class Engine {
   bool out_of_memory_ = false;               // the heap ran out during this evaluation
 };
 
+// The interpreter lives on the thread of the first call and is torn down when
+// that thread ends (for the main thread: at exit, before the interpreter's
+// own library is unloaded).
 Engine& engine() {
-  static Engine instance;
-  if (std::this_thread::get_id() != instance.owner()) {
+  static const std::thread::id owner = std::this_thread::get_id();
+  if (std::this_thread::get_id() != owner) {
     fatal("tivra_execute called off the thread that owns the interpreter");
   }
+  thread_local Engine instance;
   return instance;
 }
 

@@ -94,5 +94,37 @@ TEST(Commands, ScriptThatNeverEndsLeavesThePageResponsive) {
   EXPECT_EQ(r[1]["value"], "\"still here\"");
 }
 
+// A built-in that ignores the evaluation bound keeps the interpreter busy, not
+// the windows: a query sent after it is answered first, and the script's own
+// late result is refused.
+TEST(Commands, ASlowBuiltInHoldsUpNeitherTheWindowsNorOtherCommands) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  json r = in_chrome(browser, R"(
+      const seen = [];
+      const slow = call('tivra_execute', {code: '(7n ** 300000n).toString().length'})
+          .then((answer) => { seen.push('tivra_execute'); return answer; });
+      const fast = call('get_tabs', {}).then(() => seen.push('get_tabs'));
+      const [answer] = await Promise.all([slow, fast]);
+      return {seen, answer};)");
+  EXPECT_EQ(r["seen"], json({"get_tabs", "tivra_execute"}));
+  EXPECT_EQ(r["answer"]["value"], "Tivra: RuntimeLimit: exceeded maximum evaluation time");
+}
+
+// Scripts sent together wait their turn and are answered in order.
+TEST(Commands, ScriptsSentTogetherAreAnsweredInTurn) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  json r = in_chrome(browser, R"(
+      const seen = [];
+      const codes = ['for (;;) {}', '1 + 1', '"three"'];
+      const answers = await Promise.all(codes.map((code, i) =>
+          call('tivra_execute', {code}).then((answer) => { seen.push(i); return answer.value; })));
+      return {seen, answers};)");
+  EXPECT_EQ(r["seen"], json({0, 1, 2}));
+  EXPECT_EQ(r["answers"],
+            json({"Tivra: RuntimeLimit: exceeded maximum evaluation time", "2", "\"three\""}));
+}
+
 }  // namespace
 }  // namespace kalmora::testing

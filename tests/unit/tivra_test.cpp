@@ -12,6 +12,7 @@ constexpr char kCalls[] = "Tivra: RuntimeLimit: exceeded maximum number of recur
 constexpr char kStack[] = "Tivra: RuntimeLimit: exceeded maximum call stack length";
 constexpr char kTime[] = "Tivra: RuntimeLimit: exceeded maximum evaluation time";
 constexpr char kMemory[] = "Tivra: RuntimeLimit: out of memory";
+constexpr char kTooLong[] = "Tivra: RuntimeLimit: exceeded maximum answer length of 1048576 bytes";
 
 struct Case {
   const char* code;
@@ -176,15 +177,37 @@ TEST(TivraLimit, GrowingTheProcessIsStopped) {
   expect_still_working();
 }
 
+// Some built-ins never look for the stop request; a result they finish past
+// the bound is refused all the same.
+TEST(TivraLimit, ResultFinishedPastTheBoundIsRefused) {
+  EXPECT_EQ(rejection("(7n ** 300000n).toString().length"), kTime);
+  expect_still_working();
+}
+
 TEST(TivraLimit, HugeResultIsStoppedWhilePrinting) {
-  EXPECT_EQ(rejection("var a = []; a[2 ** 32 - 2] = 1; a"), kTime);
+  EXPECT_EQ(rejection("var a = []; a[2 ** 32 - 2] = 1; a"), kTooLong);
   expect_still_working();
 }
 
 TEST(TivraLimit, DeeplyNestedResultIsRejectedNotCrashed) {
   const std::string error = rejection("var o = {}; for (var i = 0; i < 100000; i++) o = {o}; o");
-  EXPECT_TRUE(error == kTime || error == "Tivra: InternalError: too much recursion") << error;
+  EXPECT_TRUE(error == kTime || error == kTooLong ||
+              error == "Tivra: InternalError: too much recursion")
+      << error;
   expect_still_working();
+}
+
+// The answer is at most 1 MiB of text, quotes included; a longer one, of a
+// result or of a thrown value, is refused with a limit of its own.
+INSTANTIATE_TEST_SUITE_P(
+    AnswerLength, TivraLimit,
+    testing::Values(Case{"'x'.repeat(2 ** 20 - 1)", kTooLong},
+                    Case{"throw 'x'.repeat(2 ** 21)", kTooLong},
+                    Case{"var o = {}; for (var i = 0; i < 5000; i++) o = {o}; o", kTooLong},
+                    Case{"new Array(400000).fill(1)", kTooLong}));
+
+TEST(TivraLimit, AnswerOfExactlyTheLongestLengthIsGiven) {
+  EXPECT_EQ(answer("'x'.repeat(2 ** 20 - 2)").size(), std::size_t{1} << 20);
 }
 
 TEST(TivraIsolation, NothingSurvivesBetweenCalls) {
