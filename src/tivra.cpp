@@ -108,9 +108,58 @@ dbg.onEnterFrame = function (frame) {
 };
 )js";
 
+// Globals the interpreter defines beyond the ECMAScript standard built-ins;
+// the script's global never offers them.
+constexpr std::string_view kHiddenGlobals[] = {"InternalError", "WebAssembly"};
+
+bool is_hidden_global(JSContext* cx, JS::HandleId id) {
+  if (!id.isString()) return false;
+  for (std::string_view name : kHiddenGlobals) {
+    bool match = false;
+    if (JS_StringEqualsAscii(cx, id.toString(), name.data(), name.size(), &match) && match) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool resolve_global(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved) {
+  if (is_hidden_global(cx, id)) {
+    *resolved = false;
+    return true;
+  }
+  return JS_ResolveStandardClass(cx, global, id, resolved);
+}
+
+bool enumerate_global(JSContext* cx, JS::HandleObject global, JS::MutableHandleIdVector names,
+                      bool enumerable_only) {
+  if (!JS_NewEnumerateStandardClasses(cx, global, names, enumerable_only)) return false;
+  JS::RootedId id(cx);
+  for (size_t i = 0; i < names.length();) {
+    id = names[i];
+    if (is_hidden_global(cx, id)) {
+      names.erase(names.begin() + i);
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
+constexpr JSClassOps kGlobalOps = {.addProperty = nullptr,
+                                   .delProperty = nullptr,
+                                   .enumerate = nullptr,
+                                   .newEnumerate = enumerate_global,
+                                   .resolve = resolve_global,
+                                   .mayResolve = JS_MayResolveStandardClass,
+                                   .finalize = nullptr,
+                                   .call = nullptr,
+                                   .construct = nullptr,
+                                   .trace = JS_GlobalObjectTraceHook};
+
 constexpr JSClass kGlobalClass = {.name = "global",
                                   .flags = JSCLASS_GLOBAL_FLAGS,
-                                  .cOps = &JS::DefaultGlobalClassOps,
+                                  .cOps = &kGlobalOps,
                                   .spec = nullptr,
                                   .ext = nullptr,
                                   .oOps = nullptr};

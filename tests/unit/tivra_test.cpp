@@ -59,7 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"[typeof window, typeof console, typeof setTimeout, "
                          "typeof Debugger, typeof debuggee]",
                          "[ \"undefined\", \"undefined\", \"undefined\", "
-                         "\"undefined\", \"undefined\" ]"}));
+                         "\"undefined\", \"undefined\" ]"},
+                    // Only the standard built-ins: none of the interpreter's own extras.
+                    Case{"[typeof InternalError, typeof WebAssembly, 'WebAssembly' in globalThis,"
+                         "Object.getOwnPropertyNames(globalThis).filter("
+                         "n => n == 'InternalError' || n == 'WebAssembly').length]",
+                         "[ \"undefined\", \"undefined\", false, 0 ]"},
+                    Case{"[typeof Map, typeof Intl, typeof AggregateError, typeof globalThis.JSON,"
+                         "Object.getOwnPropertyNames(globalThis).includes('Reflect')]",
+                         "[ \"function\", \"object\", \"function\", \"object\", true ]"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Collections, TivraAnswer,
