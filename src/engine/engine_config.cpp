@@ -14,6 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "shell/utf8.h"
+
 namespace kalmora {
 namespace {
 
@@ -130,42 +132,6 @@ class StrictBuilder : public nlohmann::json_sax<json> {
 
   std::vector<Frame> stack_;
 };
-
-// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates
-// or code points above U+10FFFF.
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xbf;  // range of the second byte
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xc2 && c <= 0xdf) {
-      length = 2;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      length = 3;
-      if (c == 0xe0) low = 0xa0;
-      if (c == 0xed) high = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      length = 4;
-      if (c == 0xf0) low = 0x90;
-      if (c == 0xf4) high = 0x8f;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t j = 1; j < length; ++j) {
-      const auto b = static_cast<unsigned char>(text[i + j]);
-      const unsigned char lo = j == 1 ? low : 0x80;
-      const unsigned char hi = j == 1 ? high : 0xbf;
-      if (b < lo || b > hi) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 // A string naming an engine, or a one-member object {"<name>": null}.
 std::optional<EngineKind> to_engine_kind(const json& value) {
@@ -315,7 +281,7 @@ std::string engine_config_path() {
 
 std::optional<EngineConfig> parse_engine_config(std::string_view text) {
   // The library would skip a leading byte-order mark; the format does not.
-  if (text.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(text)) return std::nullopt;
+  if (text.starts_with("\xEF\xBB\xBF") || !shell::is_valid_utf8(text)) return std::nullopt;
   StrictBuilder builder;
   if (!json::sax_parse(text, &builder) || builder.forbidden_duplicate) return std::nullopt;
   if (builder.root.is_object()) return from_object(builder.root);

@@ -111,6 +111,36 @@ TEST(Commands, ASlowBuiltInHoldsUpNeitherTheWindowsNorOtherCommands) {
   EXPECT_EQ(r["answer"]["value"], "Tivra: RuntimeLimit: exceeded maximum evaluation time");
 }
 
+// A lone surrogate in a page's string reaches the commands: those without
+// arguments answer, and only the argument holding it is refused.
+TEST(Commands, LoneSurrogatesAreRefusedOnlyWhereTheyAreRead) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  json r = in_chrome(browser, R"(return [
+      await call('get_tabs', {x: '\ud800'}),
+      await call('system_info', '\udc00'),
+      await call('add_bookmark', {title: 'a\ud800', url: 'u'}),
+      await call('add_bookmark', {title: 't', url: 'u', note: ['\udbff']}),
+      await call('get_bookmarks', {}),
+      await call('tivra_execute', {code: '"\ud800"'}),
+      await call('plugin:os|hostname', {x: '\ud800'}),
+    ];)");
+  EXPECT_TRUE(r[0]["ok"]) << r[0];
+  EXPECT_TRUE(r[0]["value"].is_array());
+  EXPECT_EQ(r[1]["value"]["platform"], "linux");
+  EXPECT_EQ(r[2]["value"],
+            "invalid args `title` for command `add_bookmark`: invalid unicode: lone surrogate "
+            "in string");
+  EXPECT_TRUE(r[3]["ok"]) << r[3];
+  ASSERT_EQ(r[4]["value"].size(), 1u);
+  EXPECT_EQ(r[4]["value"][0]["title"], "t");
+  EXPECT_EQ(r[5]["value"],
+            "invalid args `code` for command `tivra_execute`: invalid unicode: lone surrogate "
+            "in string");
+  // The window shell's own commands are not given one.
+  EXPECT_EQ(r[6]["value"], "malformed IPC request");
+}
+
 // Scripts sent together wait their turn and are answered in order.
 TEST(Commands, ScriptsSentTogetherAreAnsweredInTurn) {
   Browser browser;
