@@ -49,6 +49,10 @@ constexpr auto kPollInterval = std::chrono::milliseconds(10);
 constexpr size_t kMemoryBudget = size_t{256} << 20;
 constexpr uint32_t kHeapLimit = uint32_t{256} << 20;
 constexpr size_t kMaxStackQuota = size_t{4} << 20;
+// Growth of the process during one call past which its garbage is collected
+// right after it, and the most calls between two collections.
+constexpr size_t kCollectAfterGrowth = size_t{16} << 20;
+constexpr int kCallsPerCollection = 32;
 
 constexpr char kOutOfMemory[] = "out of memory";
 constexpr char kTooLong[] = "exceeded maximum answer length of 1048576 bytes";
@@ -77,9 +81,10 @@ constexpr CallLimit kCallLimits[] = {
     {"maxEntries", 1024, "exceeded maximum call stack length"},
 };
 
-// Runs in a debugger compartment next to the script's. It sees every call of
-// the script and ends the evaluation, uncatchably, before a limit is passed.
-// Each active call holds its callee and its arguments on the value stack.
+// Runs in a debugger compartment of its own, compiled once. watch() makes it
+// see every call of one evaluation's global, from fresh counts; it ends the
+// evaluation, uncatchably, before a limit is passed. Each active call holds
+// its callee and its arguments on the value stack.
 constexpr char kCallHookSource[] = R"js(
 "use strict";
 var calls = 0, entries = 0, exceeded = 0;
@@ -88,7 +93,15 @@ function leave() {
   calls -= 1;
   entries -= sizes.pop();
 }
-var dbg = new Debugger(debuggee);
+function watch(global) {
+  calls = entries = exceeded = 0;
+  sizes.length = 0;
+  dbg.addDebuggee(global);
+}
+function unwatch() {
+  dbg.removeAllDebuggees();
+}
+var dbg = new Debugger();
 dbg.onEnterFrame = function (frame) {
   if (frame.type !== "call") return undefined;
   var size = 1 + frame.arguments.length;
@@ -231,21 +244,39 @@ class DroppedJobs final : public JS::JobQueue {
   }
 };
 
-// Asks the interpreter to stop once the evaluation has used up its time or
-// memory budget. Lives for one evaluation; the destructor ends the thread.
+// Asks the interpreter to stop once an evaluation has used up its time or
+// memory budget. One thread for the engine's life, armed for each evaluation.
 class Watchdog {
  public:
   Watchdog(JSContext* cx, std::atomic<Stop>& request)
-      : cx_(cx),
-        request_(request),
-        deadline_(Clock::now() + kTimeBudget),
-        memory_ceiling_(resident_bytes() + kMemoryBudget),
-        thread_([this](std::stop_token stop) { watch(stop); }) {}
+      : cx_(cx), request_(request), thread_([this](std::stop_token stop) { watch(stop); }) {}
+
+  // Starts the budgets of one evaluation.
+  void arm() {
+    {
+      std::lock_guard lock(mutex_);
+      deadline_ = Clock::now() + kTimeBudget;
+      memory_ceiling_ = resident_bytes() + kMemoryBudget;
+      armed_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  // After this returns no request of the evaluation can follow.
+  void disarm() {
+    std::lock_guard lock(mutex_);
+    armed_ = false;
+  }
 
  private:
   void watch(std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, stop, kPollInterval, [&] { return stop.stop_requested(); })) {
+    while (!stop.stop_requested()) {
+      if (!armed_) {
+        wake_.wait(lock, stop, [&] { return armed_; });
+        continue;
+      }
+      if (wake_.wait_for(lock, stop, kPollInterval, [&] { return !armed_; })) continue;
       Stop reason = Stop::None;
       if (Clock::now() >= deadline_) {
         reason = Stop::Time;
@@ -262,37 +293,51 @@ class Watchdog {
 
   JSContext* cx_;
   std::atomic<Stop>& request_;
-  const Clock::time_point deadline_;
-  const size_t memory_ceiling_;
+  Clock::time_point deadline_;
+  size_t memory_ceiling_ = 0;
+  bool armed_ = false;
   std::mutex mutex_;
   std::condition_variable_any wake_;
   std::jthread thread_;  // last, so it starts after every member it reads
 };
 
-// Counts the script's calls through a debugger in a compartment of its own.
+// Counts the script's calls through a debugger in a compartment of its own,
+// which lives as long as the engine and never holds a script's global past
+// its evaluation.
 class CallLimits {
  public:
-  explicit CallLimits(JSContext* cx) : cx_(cx), global_(cx) {}
-
-  bool attach(JS::HandleObject debuggee) {
-    global_ = new_global(cx_);
-    if (!global_) return false;
+  explicit CallLimits(JSContext* cx) : cx_(cx), global_(cx, new_global(cx)) {
+    if (!global_) fatal("cannot create the call counter");
     JSAutoRealm realm(cx_, global_);
-    JS::RootedObject target(cx_, debuggee);
-    if (!JS_DefineDebuggerObject(cx_, global_) || !JS_WrapObject(cx_, &target) ||
-        !JS_DefineProperty(cx_, global_, "debuggee", target, 0)) {
-      return false;
-    }
+    bool ok = JS_DefineDebuggerObject(cx_, global_);
     for (const CallLimit& limit : kCallLimits) {
-      if (!JS_DefineProperty(cx_, global_, limit.name, limit.value, 0)) return false;
+      ok = ok && JS_DefineProperty(cx_, global_, limit.name, limit.value, 0);
     }
     JS::RootedValue ignored(cx_);
-    return evaluate_utf8(cx_, "call-limits", kCallHookSource, &ignored);
+    if (!ok || !evaluate_utf8(cx_, "call-limits", kCallHookSource, &ignored)) {
+      fatal("cannot create the call counter");
+    }
+  }
+
+  bool watch(JS::HandleObject debuggee) {
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedValueArray<1> args(cx_);
+    args[0].setObject(*debuggee);
+    JS::RootedValue ignored(cx_);
+    return JS_WrapValue(cx_, args[0]) &&
+           JS_CallFunctionName(cx_, global_, "watch", args, &ignored);
+  }
+
+  void unwatch() {
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedValue ignored(cx_);
+    if (!JS_CallFunctionName(cx_, global_, "unwatch", JS::HandleValueArray::empty(), &ignored)) {
+      fatal("cannot detach the call counter");
+    }
   }
 
   // The message of the limit that stopped the evaluation, or nullptr.
   const char* exceeded() const {
-    if (!global_) return nullptr;
     JSAutoRealm realm(cx_, global_);
     JS::RootedValue which(cx_);
     if (!JS_GetProperty(cx_, global_, "exceeded", &which)) {
@@ -307,7 +352,7 @@ class CallLimits {
 
  private:
   JSContext* cx_;
-  JS::RootedObject global_;
+  JS::PersistentRootedObject global_;
 };
 
 // The one interpreter context of the process. Every evaluation gets new
@@ -324,9 +369,13 @@ class Engine {
     JS_SetContextPrivate(cx_, this);
     JS_AddInterruptCallback(cx_, &Engine::on_interrupt);
     JS::SetOutOfMemoryCallback(cx_, &Engine::on_out_of_memory, this);
+    watchdog_.emplace(cx_, requested_);
+    limits_.emplace(cx_);
   }
 
   ~Engine() {
+    limits_.reset();
+    watchdog_.reset();
     JS_DestroyContext(cx_);
     JS_ShutDown();
   }
@@ -335,10 +384,10 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   shell::Result<std::string> execute(const std::string& code) {
-    auto outcome = [&] {
-      Watchdog watchdog(cx_, requested_);
-      return evaluate(code);
-    }();
+    const size_t resident_before = resident_bytes();
+    watchdog_->arm();
+    auto outcome = evaluate(code);
+    watchdog_->disarm();
     // A built-in that does not look for interrupts may have finished the
     // script past the bound; its result is refused all the same.
     if (outcome && requested_ != Stop::None) outcome = shell::Error{"Tivra: " + late_text()};
@@ -346,10 +395,19 @@ class Engine {
     stopped_ = Stop::None;
     out_of_memory_ = false;
     JS_ClearPendingException(cx_);
-    // Drops the call's globals now, and gives a large heap back to the system.
+    limits_->unwatch();
+    // The call's globals are unreachable now. A call that grew the process
+    // has its memory given back at once; the small garbage of short calls is
+    // collected every so many calls, which keeps them short. The interpreter
+    // alone would let dead globals pile up: they weigh little on its heap.
     JS::ClearKeptObjects(cx_);
-    JS::PrepareForFullGC(cx_);
-    JS::NonIncrementalGC(cx_, JS::GCOptions::Shrink, JS::GCReason::API);
+    const bool grew = resident_bytes() > resident_before + kCollectAfterGrowth;
+    if (grew || ++calls_since_collection_ >= kCallsPerCollection) {
+      calls_since_collection_ = 0;
+      JS::PrepareForFullGC(cx_);
+      JS::NonIncrementalGC(cx_, grew ? JS::GCOptions::Shrink : JS::GCOptions::Normal,
+                           JS::GCReason::API);
+    }
     return outcome;
   }
 
@@ -387,15 +445,14 @@ class Engine {
     JS::RootedObject global(cx_, new_global(cx_));
     if (!global) return failure_to_start();
     JSAutoRealm realm(cx_, global);
-    CallLimits limits(cx_);
-    if (!limits.attach(global)) return failure_to_start();
+    if (!limits_->watch(global)) return failure_to_start();
     JS::RootedValue result(cx_);
     std::string text;
     if (evaluate_utf8(cx_, "tivra", code, &result)) {
       if (append_display(cx_, result, text)) return text;
       if (text.size() > kMaxDisplayBytes) return shell::Error{"Tivra: " + limit_text(kTooLong)};
     }
-    return shell::Error{"Tivra: " + failure_text(limits)};
+    return shell::Error{"Tivra: " + failure_text(*limits_)};
   }
 
   shell::Error failure_to_start() {
@@ -437,6 +494,9 @@ class Engine {
   std::atomic<Stop> requested_{Stop::None};  // by the watchdog
   Stop stopped_ = Stop::None;                // the request that ended the evaluation
   bool out_of_memory_ = false;               // the heap ran out during this evaluation
+  int calls_since_collection_ = 0;
+  std::optional<Watchdog> watchdog_;
+  std::optional<CallLimits> limits_;
 };
 
 // The interpreter lives on the thread of the first call and is torn down when

@@ -224,12 +224,28 @@ TEST(TivraIsolation, NothingSurvivesBetweenCalls) {
   EXPECT_EQ(answer("typeof g + typeof [].extra"), "\"undefinedundefined\"");
 }
 
+// Garbage of earlier calls is collected only now and then; every call still
+// starts from a fresh global, whether a collection came before it or not.
+TEST(TivraIsolation, EveryCallOfALongRunStartsAfresh) {
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(answer("typeof kept + typeof Object.prototype.extra +"
+                     "(globalThis.kept = Object.prototype.extra = 1)"),
+              "\"undefinedundefined1\"")
+        << "call " << i;
+  }
+}
+
 TEST(TivraIsolation, StoppedEvaluationLeavesNoStateBehind) {
   EXPECT_EQ(rejection("var leftover = 1; while (true) {}"), kTime);
   EXPECT_EQ(answer("typeof leftover"), "\"undefined\"");
   // The recursion counters start again from zero.
   EXPECT_EQ(rejection("(function f() { f(); })()"), kCalls);
   EXPECT_EQ(answer("var d = 0; function g() { if (++d < 512) g(); } g(); d"), "512");
+  // Stopped with 500 calls still open: the next call counts from zero again.
+  EXPECT_EQ(rejection("function f(n) { if (n) f(n - 1); else for (;;) {} } f(500)"), kTime);
+  EXPECT_EQ(answer("var d = 0; function g() { if (++d < 512) g(); } g(); d"), "512");
+  EXPECT_EQ(rejection("(function f(a, b, c) { f(a, b, c); })(1, 2, 3)"), kStack);
+  EXPECT_EQ(answer("function h(a, b, c) { return a ? h(a - 1, b, c) : 0 } h(254, 0, 0)"), "0");
 }
 
 TEST(TivraThreadDeathTest, CallFromAnotherThreadEndsTheProcess) {
