@@ -26,8 +26,10 @@ bool invoke_handler(const shell::AppHandle& app, shell::Invocation inv) {
     } else if (row.run == Run::Script) {
       // Answered by the script thread once the evaluation ends.
       shell::Responder responder = inv.responder;
-      if (!post_to_script_thread(
-              [app, &row, inv = std::move(inv)]() mutable { run_and_answer(app, row, inv); })) {
+      if (!post_to_script_thread([app, &row, inv = std::move(inv)]() mutable {
+            run_and_answer(app, row, inv);
+            tivra_tidy();  // after the answer is on its way
+          })) {
         responder.reject_text(kTivraBusy);
       }
     } else {

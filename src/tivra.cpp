@@ -251,12 +251,13 @@ class Watchdog {
   Watchdog(JSContext* cx, std::atomic<Stop>& request)
       : cx_(cx), request_(request), thread_([this](std::stop_token stop) { watch(stop); }) {}
 
-  // Starts the budgets of one evaluation.
-  void arm() {
+  // Starts the budgets of one evaluation, `resident` being the process's
+  // size now.
+  void arm(size_t resident) {
     {
       std::lock_guard lock(mutex_);
       deadline_ = Clock::now() + kTimeBudget;
-      memory_ceiling_ = resident_bytes() + kMemoryBudget;
+      memory_ceiling_ = resident + kMemoryBudget;
       armed_ = true;
     }
     wake_.notify_one();
@@ -324,8 +325,7 @@ class CallLimits {
     JS::RootedValueArray<1> args(cx_);
     args[0].setObject(*debuggee);
     JS::RootedValue ignored(cx_);
-    return JS_WrapValue(cx_, args[0]) &&
-           JS_CallFunctionName(cx_, global_, "watch", args, &ignored);
+    return JS_WrapValue(cx_, args[0]) && JS_CallFunctionName(cx_, global_, "watch", args, &ignored);
   }
 
   void unwatch() {
@@ -371,9 +371,11 @@ class Engine {
     JS::SetOutOfMemoryCallback(cx_, &Engine::on_out_of_memory, this);
     watchdog_.emplace(cx_, requested_);
     limits_.emplace(cx_);
+    next_global_.init(cx_);
   }
 
   ~Engine() {
+    next_global_.reset();
     limits_.reset();
     watchdog_.reset();
     JS_DestroyContext(cx_);
@@ -384,9 +386,13 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   shell::Result<std::string> execute(const std::string& code) {
-    const size_t resident_before = resident_bytes();
-    watchdog_->arm();
-    auto outcome = evaluate(code);
+    tidy();
+    if (!next_global_ && !prepare()) return failure_to_start();
+    JS::RootedObject global(cx_, next_global_);
+    next_global_ = nullptr;
+    const size_t resident = resident_bytes();
+    watchdog_->arm(resident);
+    auto outcome = evaluate(global, code);
     watchdog_->disarm();
     // A built-in that does not look for interrupts may have finished the
     // script past the bound; its result is refused all the same.
@@ -395,20 +401,30 @@ class Engine {
     stopped_ = Stop::None;
     out_of_memory_ = false;
     JS_ClearPendingException(cx_);
+    resident_before_ = resident;
+    untidy_ = true;
+    return outcome;
+  }
+
+  // Puts the last evaluation's global out of use and gets the next one
+  // ready; nothing of the former reaches the latter.
+  void tidy() {
+    if (!untidy_) return;
+    untidy_ = false;
     limits_->unwatch();
-    // The call's globals are unreachable now. A call that grew the process
-    // has its memory given back at once; the small garbage of short calls is
-    // collected every so many calls, which keeps them short. The interpreter
-    // alone would let dead globals pile up: they weigh little on its heap.
+    // The last global is unreachable now. A call that grew the process has
+    // its memory given back at once; the small garbage of short calls is
+    // collected every so many calls. The interpreter alone would let dead
+    // globals pile up: they weigh little on its heap.
     JS::ClearKeptObjects(cx_);
-    const bool grew = resident_bytes() > resident_before + kCollectAfterGrowth;
+    const bool grew = resident_bytes() > resident_before_ + kCollectAfterGrowth;
     if (grew || ++calls_since_collection_ >= kCallsPerCollection) {
       calls_since_collection_ = 0;
       JS::PrepareForFullGC(cx_);
       JS::NonIncrementalGC(cx_, grew ? JS::GCOptions::Shrink : JS::GCOptions::Normal,
                            JS::GCReason::API);
     }
-    return outcome;
+    if (!prepare()) JS_ClearPendingException(cx_);  // the next call tries again
   }
 
  private:
@@ -441,11 +457,16 @@ class Engine {
     return pending;
   }
 
-  shell::Result<std::string> evaluate(const std::string& code) {
+  // A fresh global, its calls already counted, as next_global_.
+  bool prepare() {
     JS::RootedObject global(cx_, new_global(cx_));
-    if (!global) return failure_to_start();
+    if (!global || !limits_->watch(global)) return false;
+    next_global_ = global;
+    return true;
+  }
+
+  shell::Result<std::string> evaluate(JS::HandleObject global, const std::string& code) {
     JSAutoRealm realm(cx_, global);
-    if (!limits_->watch(global)) return failure_to_start();
     JS::RootedValue result(cx_);
     std::string text;
     if (evaluate_utf8(cx_, "tivra", code, &result)) {
@@ -495,6 +516,9 @@ class Engine {
   Stop stopped_ = Stop::None;                // the request that ended the evaluation
   bool out_of_memory_ = false;               // the heap ran out during this evaluation
   int calls_since_collection_ = 0;
+  bool untidy_ = false;         // an evaluation ended since the last tidy()
+  size_t resident_before_ = 0;  // the process's size when it began
+  JS::PersistentRootedObject next_global_;
   std::optional<Watchdog> watchdog_;
   std::optional<CallLimits> limits_;
 };
@@ -514,5 +538,7 @@ Engine& engine() {
 }  // namespace
 
 shell::Result<std::string> tivra_execute(const std::string& code) { return engine().execute(code); }
+
+void tivra_tidy() { engine().tidy(); }
 
 }  // namespace kalmora

@@ -24,4 +24,9 @@ inline constexpr char kTivraBusy[] = "Tivra: RuntimeLimit: too many scripts wait
 // the script thread (src/script_thread.h), never on the event-loop thread.
 shell::Result<std::string> tivra_execute(const std::string& code);
 
+// Does now, on the same thread, the clearing up after the last call that the
+// next call would otherwise begin with, so that the next one starts sooner.
+// Calling it is never needed for correctness.
+void tivra_tidy();
+
 }  // namespace kalmora

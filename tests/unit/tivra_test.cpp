@@ -225,9 +225,11 @@ TEST(TivraIsolation, NothingSurvivesBetweenCalls) {
 }
 
 // Garbage of earlier calls is collected only now and then; every call still
-// starts from a fresh global, whether a collection came before it or not.
+// starts from a fresh global, whether a collection came before it or not, and
+// whether the clearing up was done ahead or by the call itself.
 TEST(TivraIsolation, EveryCallOfALongRunStartsAfresh) {
   for (int i = 0; i < 100; ++i) {
+    if (i % 3 == 0) tivra_tidy();
     ASSERT_EQ(answer("typeof kept + typeof Object.prototype.extra +"
                      "(globalThis.kept = Object.prototype.extra = 1)"),
               "\"undefinedundefined1\"")
