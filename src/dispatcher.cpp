@@ -2,8 +2,8 @@
 
 #include "shell/task_runtime.h"
 #include "src/command_table.h"
-#include "src/script_thread.h"
-#include "src/tivra.h"
+#include "src/tivra/script_thread.h"
+#include "src/tivra/tivra.h"
 
 namespace kalmora {
 namespace {

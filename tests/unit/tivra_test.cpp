@@ -1,4 +1,4 @@
-#include "src/tivra.h"
+#include "src/tivra/tivra.h"
 
 #include <gtest/gtest.h>
 

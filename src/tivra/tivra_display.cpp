@@ -1,4 +1,4 @@
-#include "src/tivra_display.h"
+#include "src/tivra/tivra_display.h"
 
 #include <js/Array.h>
 #include <js/BigInt.h>

@@ -21,7 +21,7 @@ inline constexpr char kTivraBusy[] = "Tivra: RuntimeLimit: too many scripts wait
 //
 // One thread only: the first call creates the interpreter on its thread and
 // every later call must come from that same thread. The program calls it on
-// the script thread (src/script_thread.h), never on the event-loop thread.
+// the script thread (src/tivra/script_thread.h), never on the event-loop thread.
 shell::Result<std::string> tivra_execute(const std::string& code);
 
 // Does now, on the same thread, the clearing up after the last call that the

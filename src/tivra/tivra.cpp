@@ -1,4 +1,4 @@
-#include "src/tivra.h"
+#include "src/tivra/tivra.h"
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/Debug.h>
@@ -31,7 +31,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "src/tivra_display.h"
+#include "src/tivra/tivra_display.h"
 
 namespace kalmora {
 namespace {

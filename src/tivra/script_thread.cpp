@@ -1,4 +1,4 @@
-#include "src/script_thread.h"
+#include "src/tivra/script_thread.h"
 
 #include <pthread.h>
 
