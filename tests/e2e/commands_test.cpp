@@ -156,5 +156,23 @@ TEST(Commands, ScriptsSentTogetherAreAnsweredInTurn) {
             json({"Tivra: RuntimeLimit: exceeded maximum evaluation time", "2", "\"three\""}));
 }
 
+// While one script runs, eight more may wait; the one after them is refused
+// at once, and those that waited are answered in turn.
+TEST(Commands, AScriptBeyondTheWaitingOnesIsRefused) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  json r = in_chrome(browser, R"(
+      const seen = [];
+      const codes = ['(7n ** 300000n).toString().length'];
+      for (let i = 1; i <= 9; i++) codes.push(String(i));
+      const answers = await Promise.all(codes.map((code, i) =>
+          call('tivra_execute', {code}).then((answer) => { seen.push(i); return answer.value; })));
+      return {seen, answers};)");
+  EXPECT_EQ(r["seen"], json({9, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(r["answers"],
+            json({"Tivra: RuntimeLimit: exceeded maximum evaluation time", "1", "2", "3", "4", "5",
+                  "6", "7", "8", "Tivra: RuntimeLimit: too many scripts waiting"}));
+}
+
 }  // namespace
 }  // namespace kalmora::testing
