@@ -7,6 +7,7 @@
 #include "shell/authority.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_thread.h"
+#include "shell/relay_json.h"
 #include "shell/scheme.h"
 
 namespace kalmora::shell {
@@ -45,10 +46,18 @@ Responder reply_responder(WebKitScriptMessageReply* reply, JSCContext* context) 
   });
 }
 
-// Turns the relay's message into an invocation; nothing when malformed.
+// Turns the relay's message into an invocation; nothing when malformed. A
+// lone surrogate reaches the program's own commands, which refuse the one
+// argument holding it; the shell's plugins are not given one.
 std::optional<Invocation> read_call(const std::string& text, const BridgeLabels& labels) {
-  json msg = json::parse(text, nullptr, false);
+  auto parsed = parse_relay_json(text);
+  if (!parsed) return std::nullopt;
+  json& msg = *parsed;
   if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) return std::nullopt;
+  if (msg["cmd"].get_ref<const std::string&>().starts_with("plugin:") &&
+      !holds_only_valid_text(msg)) {
+    return std::nullopt;
+  }
   Invocation inv;
   inv.command = msg["cmd"].get<std::string>();
   inv.caller = {labels.webview, labels.window,

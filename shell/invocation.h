@@ -30,8 +30,12 @@ class Responder {
 
   // Resolves the call with a JSON text (already serialised, compact).
   void resolve(std::string json_text) { answer(true, std::move(json_text)); }
-  // Rejects the call with a JSON value; every rejection of this program is a string.
-  void reject(const nlohmann::json& value) { answer(false, value.dump()); }
+  // Rejects the call with a JSON value; every rejection of this program is a
+  // string. Text that is not UTF-8 (a lone surrogate the page sent, quoted
+  // back) is written with replacement characters rather than failing.
+  void reject(const nlohmann::json& value) {
+    answer(false, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
   void reject_text(const std::string& text) { reject(nlohmann::json(text)); }
 
  private:

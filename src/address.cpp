@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/url_parser.h"
+#include "src/url/parser.h"
 
 namespace kalmora {
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "shell/utf8.h"
+
 namespace kalmora {
 namespace {
 
@@ -90,6 +92,12 @@ std::string quote_debug(const std::string& text) {
       default:
         if (c < 0x20 || c == 0x7f) {
           hex_escape(c);
+        } else if (c == 0xed && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0xa0) {
+          // A lone surrogate, in its generalised UTF-8 form.
+          hex_escape(0xd000 | ((static_cast<unsigned char>(text[i + 1]) & 0x3f) << 6) |
+                     (static_cast<unsigned char>(text[i + 2]) & 0x3f));
+          i += 2;
         } else if (c == 0xc2 && i + 1 < text.size() &&
                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
@@ -138,7 +146,10 @@ std::string invalid_type_reason(const json& value, std::string_view expected) {
 
 shell::Result<std::string> read_string(const json& value) {
   if (!value.is_string()) return shell::Error{invalid_type_reason(value, "a string")};
-  return value.get<std::string>();
+  const auto& text = value.get_ref<const std::string&>();
+  // A lone surrogate of the page's string arrives in its generalised UTF-8 form.
+  if (!shell::is_valid_utf8(text)) return shell::Error{"invalid unicode: lone surrogate in string"};
+  return text;
 }
 
 shell::Result<bool> read_bool(const json& value) {
@@ -150,6 +161,7 @@ shell::Result<StringMap> read_string_map(const json& value) {
   if (!value.is_object()) return shell::Error{invalid_type_reason(value, "a map")};
   StringMap map;
   for (const auto& [key, member] : value.items()) {
+    if (!shell::is_valid_utf8(key)) return shell::Error{"invalid unicode: lone surrogate in key"};
     auto text = read_string(member);
     if (!text) return shell::Error{text.error()};
     map.emplace(key, std::move(text).value());

@@ -5,7 +5,7 @@
 #include "src/engine/engine_status.h"
 #include "src/records.h"
 #include "src/system_info.h"
-#include "src/tivra.h"
+#include "src/tivra/tivra.h"
 
 namespace kalmora {
 

@@ -22,7 +22,7 @@ std::span<const CommandRow> command_table() {
       {"get_active_tab", Run::Direct, get_active_tab},
       {"ai_query", Run::Task, ai_query_command},
       {"ai_fact_check", Run::Task, ai_fact_check_command},
-      {"tivra_execute", Run::Direct, tivra_execute_command},
+      {"tivra_execute", Run::Script, tivra_execute_command},
       {"system_info", Run::Direct, system_info_command},
       {"add_bookmark", Run::Direct, add_bookmark},
       {"get_bookmarks", Run::Direct, get_bookmarks},

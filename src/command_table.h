@@ -8,7 +8,9 @@
 
 namespace kalmora {
 
-enum class Run { Direct, Task };
+// Direct rows run inside the dispatching call, task rows on the task runtime,
+// the script row on the interpreter's own thread.
+enum class Run { Direct, Task, Script };
 
 struct CommandRow {
   std::string_view name;

@@ -2,6 +2,8 @@
 
 #include "shell/task_runtime.h"
 #include "src/command_table.h"
+#include "src/tivra/script_thread.h"
+#include "src/tivra/tivra.h"
 
 namespace kalmora {
 namespace {
@@ -21,6 +23,15 @@ bool invoke_handler(const shell::AppHandle& app, shell::Invocation inv) {
     if (row.name != inv.command) continue;
     if (row.run == Run::Direct) {
       run_and_answer(app, row, inv);
+    } else if (row.run == Run::Script) {
+      // Answered by the script thread once the evaluation ends.
+      shell::Responder responder = inv.responder;
+      if (!post_to_script_thread([app, &row, inv = std::move(inv)]() mutable {
+            run_and_answer(app, row, inv);
+            tivra_tidy();  // after the answer is on its way
+          })) {
+        responder.reject_text(kTivraBusy);
+      }
     } else {
       // The invocation moves into the task, which answers when it ends.
       shell::tasks::spawn(

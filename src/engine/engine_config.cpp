@@ -2,15 +2,19 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <vector>
+
+#include "shell/utf8.h"
 
 namespace kalmora {
 namespace {
@@ -129,42 +133,6 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   std::vector<Frame> stack_;
 };
 
-// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates
-// or code points above U+10FFFF.
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xbf;  // range of the second byte
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xc2 && c <= 0xdf) {
-      length = 2;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      length = 3;
-      if (c == 0xe0) low = 0xa0;
-      if (c == 0xed) high = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      length = 4;
-      if (c == 0xf0) low = 0x90;
-      if (c == 0xf4) high = 0x8f;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t j = 1; j < length; ++j) {
-      const auto b = static_cast<unsigned char>(text[i + j]);
-      const unsigned char lo = j == 1 ? low : 0x80;
-      const unsigned char hi = j == 1 ? high : 0xbf;
-      if (b < lo || b > hi) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // A string naming an engine, or a one-member object {"<name>": null}.
 std::optional<EngineKind> to_engine_kind(const json& value) {
   const std::string* name = nullptr;
@@ -253,10 +221,20 @@ class FileDescriptor {
   int fd_;
 };
 
-// The whole file, or nullopt when it cannot be read (a directory among others).
+// Larger engine files are unusable: the record is a few short texts.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
+// The whole file, or nullopt when it cannot be read. Only a regular file is
+// read: the open never waits (a FIFO would until something writes to it) and
+// a device such as /dev/zero, or a file past the size cap, is refused.
 std::optional<std::string> read_file(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
+    return std::nullopt;
+  }
   std::string text;
   char chunk[4096];
   for (;;) {
@@ -267,6 +245,8 @@ std::optional<std::string> read_file(const std::string& path) {
     }
     if (n == 0) return text;
     text.append(chunk, static_cast<std::size_t>(n));
+    // The file may have grown since it was measured.
+    if (text.size() > kMaxFileBytes) return std::nullopt;
   }
 }
 
@@ -301,7 +281,7 @@ std::string engine_config_path() {
 
 std::optional<EngineConfig> parse_engine_config(std::string_view text) {
   // The library would skip a leading byte-order mark; the format does not.
-  if (text.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(text)) return std::nullopt;
+  if (text.starts_with("\xEF\xBB\xBF") || !shell::is_valid_utf8(text)) return std::nullopt;
   StrictBuilder builder;
   if (!json::sax_parse(text, &builder) || builder.forbidden_duplicate) return std::nullopt;
   if (builder.root.is_object()) return from_object(builder.root);

@@ -94,5 +94,85 @@ TEST(Commands, ScriptThatNeverEndsLeavesThePageResponsive) {
   EXPECT_EQ(r[1]["value"], "\"still here\"");
 }
 
+// A built-in that ignores the evaluation bound keeps the interpreter busy, not
+// the windows: a query sent after it is answered first, and the script's own
+// late result is refused.
+TEST(Commands, ASlowBuiltInHoldsUpNeitherTheWindowsNorOtherCommands) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  json r = in_chrome(browser, R"(
+      const seen = [];
+      const slow = call('tivra_execute', {code: '(7n ** 300000n).toString().length'})
+          .then((answer) => { seen.push('tivra_execute'); return answer; });
+      const fast = call('get_tabs', {}).then(() => seen.push('get_tabs'));
+      const [answer] = await Promise.all([slow, fast]);
+      return {seen, answer};)");
+  EXPECT_EQ(r["seen"], json({"get_tabs", "tivra_execute"}));
+  EXPECT_EQ(r["answer"]["value"], "Tivra: RuntimeLimit: exceeded maximum evaluation time");
+}
+
+// A lone surrogate in a page's string reaches the commands: those without
+// arguments answer, and only the argument holding it is refused.
+TEST(Commands, LoneSurrogatesAreRefusedOnlyWhereTheyAreRead) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  json r = in_chrome(browser, R"(return [
+      await call('get_tabs', {x: '\ud800'}),
+      await call('system_info', '\udc00'),
+      await call('add_bookmark', {title: 'a\ud800', url: 'u'}),
+      await call('add_bookmark', {title: 't', url: 'u', note: ['\udbff']}),
+      await call('get_bookmarks', {}),
+      await call('tivra_execute', {code: '"\ud800"'}),
+      await call('plugin:os|hostname', {x: '\ud800'}),
+    ];)");
+  EXPECT_TRUE(r[0]["ok"]) << r[0];
+  EXPECT_TRUE(r[0]["value"].is_array());
+  EXPECT_EQ(r[1]["value"]["platform"], "linux");
+  EXPECT_EQ(r[2]["value"],
+            "invalid args `title` for command `add_bookmark`: invalid unicode: lone surrogate "
+            "in string");
+  EXPECT_TRUE(r[3]["ok"]) << r[3];
+  ASSERT_EQ(r[4]["value"].size(), 1u);
+  EXPECT_EQ(r[4]["value"][0]["title"], "t");
+  EXPECT_EQ(r[5]["value"],
+            "invalid args `code` for command `tivra_execute`: invalid unicode: lone surrogate "
+            "in string");
+  // The window shell's own commands are not given one.
+  EXPECT_EQ(r[6]["value"], "malformed IPC request");
+}
+
+// Scripts sent together wait their turn and are answered in order.
+TEST(Commands, ScriptsSentTogetherAreAnsweredInTurn) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  json r = in_chrome(browser, R"(
+      const seen = [];
+      const codes = ['for (;;) {}', '1 + 1', '"three"'];
+      const answers = await Promise.all(codes.map((code, i) =>
+          call('tivra_execute', {code}).then((answer) => { seen.push(i); return answer.value; })));
+      return {seen, answers};)");
+  EXPECT_EQ(r["seen"], json({0, 1, 2}));
+  EXPECT_EQ(r["answers"],
+            json({"Tivra: RuntimeLimit: exceeded maximum evaluation time", "2", "\"three\""}));
+}
+
+// While one script runs, eight more may wait; the one after them is refused
+// at once, and those that waited are answered in turn.
+TEST(Commands, AScriptBeyondTheWaitingOnesIsRefused) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  json r = in_chrome(browser, R"(
+      const seen = [];
+      const codes = ['(7n ** 300000n).toString().length'];
+      for (let i = 1; i <= 9; i++) codes.push(String(i));
+      const answers = await Promise.all(codes.map((code, i) =>
+          call('tivra_execute', {code}).then((answer) => { seen.push(i); return answer.value; })));
+      return {seen, answers};)");
+  EXPECT_EQ(r["seen"], json({9, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(r["answers"],
+            json({"Tivra: RuntimeLimit: exceeded maximum evaluation time", "1", "2", "3", "4", "5",
+                  "6", "7", "8", "Tivra: RuntimeLimit: too many scripts waiting"}));
+}
+
 }  // namespace
 }  // namespace kalmora::testing

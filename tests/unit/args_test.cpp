@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/relay_json.h"
+
 namespace kalmora {
 namespace {
 
@@ -11,7 +13,9 @@ struct WordingCase {
   json value;
   const char* wording;
 };
-void PrintTo(const WordingCase& c, std::ostream* os) { *os << c.value.dump(); }
+void PrintTo(const WordingCase& c, std::ostream* os) {
+  *os << c.value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 class ArgsUnexpectedWording : public testing::TestWithParam<WordingCase> {};
 
@@ -35,10 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
                     WordingCase{json(false), "boolean `false`"},
                     WordingCase{json("abc"), "string \"abc\""},
                     WordingCase{json("a\"b\\c\nd\te\x01"), R"(string "a\"b\\c\nd\te\u{1}")"},
-                    WordingCase{json("é"), "string \"é\""}, WordingCase{json(nullptr), "null"},
-                    WordingCase{json::object(), "map"}, WordingCase{json::array(), "sequence"}));
+                    WordingCase{json("é"), "string \"é\""},
+                    // A lone surrogate the page sent, in its generalised UTF-8 form.
+                    WordingCase{json("a\xED\xA0\x80\xED\xBF\xBF"), R"(string "a\u{d800}\u{dfff}")"},
+                    WordingCase{json(nullptr), "null"}, WordingCase{json::object(), "map"},
+                    WordingCase{json::array(), "sequence"}));
 
-shell::Payload payload(const char* text) { return json::parse(text); }
+// As the bridge reads the relay's text.
+shell::Payload payload(const char* text) { return shell::parse_relay_json(text).value(); }
 
 struct TakeCase {
   const char* payload;
@@ -76,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "string"},
         TakeCase{R"({"title":{"a":1}})",
                  "invalid args `title` for command `add_bookmark`: invalid type: map, expected a "
-                 "string"}));
+                 "string"},
+        TakeCase{R"({"title":"x\ud800"})",
+                 "invalid args `title` for command `add_bookmark`: invalid unicode: lone "
+                 "surrogate in string"}));
 
 TEST(ArgsTake, BytesPayloadIsRejectedForEveryKind) {
   const shell::Payload bytes = shell::RawBytes{1, 2, 3};

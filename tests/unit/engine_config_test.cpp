@@ -1,6 +1,10 @@
 #include "src/engine/engine_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
 
 #include "tests/unit/engine_file_fixture.h"
 
@@ -220,6 +224,44 @@ TEST_F(EngineConfigLoad, DirectoryAtThePathGivesDefaults) {
 TEST_F(EngineConfigLoad, DanglingLinkGivesDefaults) {
   std::filesystem::create_directories(engine_dir());
   std::filesystem::create_symlink(engine_dir() / "nowhere.json", engine_file());
+  EXPECT_EQ(load_engine_config(), EngineConfig{});
+}
+
+// Only a regular file is read: nothing at the path may stall the load or
+// make it read without end.
+TEST_F(EngineConfigLoad, FifoAtThePathGivesDefaultsWithoutWaiting) {
+  std::filesystem::create_directories(engine_dir());
+  ASSERT_EQ(::mkfifo(engine_file().c_str(), 0600), 0);
+  EXPECT_EQ(load_engine_config(), EngineConfig{});
+}
+
+TEST_F(EngineConfigLoad, LinkToADeviceGivesDefaults) {
+  std::filesystem::create_directories(engine_dir());
+  std::filesystem::create_symlink("/dev/zero", engine_file());
+  EXPECT_EQ(load_engine_config(), EngineConfig{});
+}
+
+TEST_F(EngineConfigLoad, LinkToARegularFileIsFollowed) {
+  write_engine_file(FULL);
+  const auto link = engine_dir() / "link.json";
+  std::filesystem::rename(engine_file(), link);
+  std::filesystem::create_symlink(link, engine_file());
+  EXPECT_EQ(load_engine_config(), full_record());
+}
+
+// Up to 1 MiB is read; beyond it the file is unusable, even when well formed.
+TEST_F(EngineConfigLoad, FileSizeIsCapped) {
+  const std::size_t cap = std::size_t{1} << 20;
+  const std::string full(FULL);
+  write_engine_file(full + std::string(cap - full.size(), ' '));
+  EXPECT_EQ(load_engine_config(), full_record());
+  write_engine_file(full + std::string(cap - full.size() + 1, ' '));
+  EXPECT_EQ(load_engine_config(), EngineConfig{});
+}
+
+TEST_F(EngineConfigLoad, HugeFileGivesDefaults) {
+  write_engine_file(FULL);
+  std::filesystem::resize_file(engine_file(), std::uintmax_t{100} << 20);  // sparse
   EXPECT_EQ(load_engine_config(), EngineConfig{});
 }
 

@@ -1,4 +1,4 @@
-#include "src/tivra.h"
+#include "src/tivra/tivra.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@ constexpr char kCalls[] = "Tivra: RuntimeLimit: exceeded maximum number of recur
 constexpr char kStack[] = "Tivra: RuntimeLimit: exceeded maximum call stack length";
 constexpr char kTime[] = "Tivra: RuntimeLimit: exceeded maximum evaluation time";
 constexpr char kMemory[] = "Tivra: RuntimeLimit: out of memory";
+constexpr char kTooLong[] = "Tivra: RuntimeLimit: exceeded maximum answer length of 1048576 bytes";
 
 struct Case {
   const char* code;
@@ -58,7 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"[typeof window, typeof console, typeof setTimeout, "
                          "typeof Debugger, typeof debuggee]",
                          "[ \"undefined\", \"undefined\", \"undefined\", "
-                         "\"undefined\", \"undefined\" ]"}));
+                         "\"undefined\", \"undefined\" ]"},
+                    // Only the standard built-ins: none of the interpreter's own extras.
+                    Case{"[typeof InternalError, typeof WebAssembly, 'WebAssembly' in globalThis,"
+                         "Object.getOwnPropertyNames(globalThis).filter("
+                         "n => n == 'InternalError' || n == 'WebAssembly').length]",
+                         "[ \"undefined\", \"undefined\", false, 0 ]"},
+                    Case{"[typeof Map, typeof Intl, typeof AggregateError, typeof globalThis.JSON,"
+                         "Object.getOwnPropertyNames(globalThis).includes('Reflect')]",
+                         "[ \"function\", \"object\", \"function\", \"object\", true ]"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Collections, TivraAnswer,
@@ -176,15 +185,37 @@ TEST(TivraLimit, GrowingTheProcessIsStopped) {
   expect_still_working();
 }
 
+// Some built-ins never look for the stop request; a result they finish past
+// the bound is refused all the same.
+TEST(TivraLimit, ResultFinishedPastTheBoundIsRefused) {
+  EXPECT_EQ(rejection("(7n ** 300000n).toString().length"), kTime);
+  expect_still_working();
+}
+
 TEST(TivraLimit, HugeResultIsStoppedWhilePrinting) {
-  EXPECT_EQ(rejection("var a = []; a[2 ** 32 - 2] = 1; a"), kTime);
+  EXPECT_EQ(rejection("var a = []; a[2 ** 32 - 2] = 1; a"), kTooLong);
   expect_still_working();
 }
 
 TEST(TivraLimit, DeeplyNestedResultIsRejectedNotCrashed) {
   const std::string error = rejection("var o = {}; for (var i = 0; i < 100000; i++) o = {o}; o");
-  EXPECT_TRUE(error == kTime || error == "Tivra: InternalError: too much recursion") << error;
+  EXPECT_TRUE(error == kTime || error == kTooLong ||
+              error == "Tivra: InternalError: too much recursion")
+      << error;
   expect_still_working();
+}
+
+// The answer is at most 1 MiB of text, quotes included; a longer one, of a
+// result or of a thrown value, is refused with a limit of its own.
+INSTANTIATE_TEST_SUITE_P(
+    AnswerLength, TivraLimit,
+    testing::Values(Case{"'x'.repeat(2 ** 20 - 1)", kTooLong},
+                    Case{"throw 'x'.repeat(2 ** 21)", kTooLong},
+                    Case{"var o = {}; for (var i = 0; i < 5000; i++) o = {o}; o", kTooLong},
+                    Case{"new Array(400000).fill(1)", kTooLong}));
+
+TEST(TivraLimit, AnswerOfExactlyTheLongestLengthIsGiven) {
+  EXPECT_EQ(answer("'x'.repeat(2 ** 20 - 2)").size(), std::size_t{1} << 20);
 }
 
 TEST(TivraIsolation, NothingSurvivesBetweenCalls) {
@@ -193,12 +224,30 @@ TEST(TivraIsolation, NothingSurvivesBetweenCalls) {
   EXPECT_EQ(answer("typeof g + typeof [].extra"), "\"undefinedundefined\"");
 }
 
+// Garbage of earlier calls is collected only now and then; every call still
+// starts from a fresh global, whether a collection came before it or not, and
+// whether the clearing up was done ahead or by the call itself.
+TEST(TivraIsolation, EveryCallOfALongRunStartsAfresh) {
+  for (int i = 0; i < 100; ++i) {
+    if (i % 3 == 0) tivra_tidy();
+    ASSERT_EQ(answer("typeof kept + typeof Object.prototype.extra +"
+                     "(globalThis.kept = Object.prototype.extra = 1)"),
+              "\"undefinedundefined1\"")
+        << "call " << i;
+  }
+}
+
 TEST(TivraIsolation, StoppedEvaluationLeavesNoStateBehind) {
   EXPECT_EQ(rejection("var leftover = 1; while (true) {}"), kTime);
   EXPECT_EQ(answer("typeof leftover"), "\"undefined\"");
   // The recursion counters start again from zero.
   EXPECT_EQ(rejection("(function f() { f(); })()"), kCalls);
   EXPECT_EQ(answer("var d = 0; function g() { if (++d < 512) g(); } g(); d"), "512");
+  // Stopped with 500 calls still open: the next call counts from zero again.
+  EXPECT_EQ(rejection("function f(n) { if (n) f(n - 1); else for (;;) {} } f(500)"), kTime);
+  EXPECT_EQ(answer("var d = 0; function g() { if (++d < 512) g(); } g(); d"), "512");
+  EXPECT_EQ(rejection("(function f(a, b, c) { f(a, b, c); })(1, 2, 3)"), kStack);
+  EXPECT_EQ(answer("function h(a, b, c) { return a ? h(a - 1, b, c) : 0 } h(254, 0, 0)"), "0");
 }
 
 TEST(TivraThreadDeathTest, CallFromAnotherThreadEndsTheProcess) {

@@ -1,4 +1,4 @@
-#include "src/tivra_display.h"
+#include "src/tivra/tivra_display.h"
 
 #include <js/Array.h>
 #include <js/BigInt.h>
@@ -99,6 +99,7 @@ bool append_text(JSContext* cx, JS::HandleString str, std::string& out) {
       }
     }
     begin = end;
+    if (out.size() > kMaxDisplayBytes) return false;
     if (begin < length && !JS_CheckForInterrupt(cx)) return false;
   }
   return true;
@@ -393,6 +394,7 @@ class Printer {
   }
 
   bool checkpoint() {
+    if (out_.size() > kMaxDisplayBytes) return false;
     if (++values_ % kValuesPerCheck != 0 && out_.size() < next_output_check_) return true;
     next_output_check_ = out_.size() + kOutputPerCheck;
     return JS_CheckForInterrupt(cx_);
@@ -433,7 +435,7 @@ bool Printer::object(JS::HandleObject obj, bool nested, int depth) {
 
 bool append_display(JSContext* cx, JS::Handle<JS::Value> value, std::string& out) {
   Printer printer(cx, out);
-  return printer.value(value, false, 0);
+  return printer.value(value, false, 0) && out.size() <= kMaxDisplayBytes;
 }
 
 }  // namespace kalmora

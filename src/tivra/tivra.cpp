@@ -1,4 +1,4 @@
-#include "src/tivra.h"
+#include "src/tivra/tivra.h"
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/Debug.h>
@@ -31,7 +31,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "src/tivra_display.h"
+#include "src/tivra/tivra_display.h"
 
 namespace kalmora {
 namespace {
@@ -49,8 +49,14 @@ constexpr auto kPollInterval = std::chrono::milliseconds(10);
 constexpr size_t kMemoryBudget = size_t{256} << 20;
 constexpr uint32_t kHeapLimit = uint32_t{256} << 20;
 constexpr size_t kMaxStackQuota = size_t{4} << 20;
+// Growth of the process during one call past which its garbage is collected
+// right after it, and the most calls between two collections.
+constexpr size_t kCollectAfterGrowth = size_t{16} << 20;
+constexpr int kCallsPerCollection = 32;
 
 constexpr char kOutOfMemory[] = "out of memory";
+constexpr char kTooLong[] = "exceeded maximum answer length of 1048576 bytes";
+static_assert(kMaxDisplayBytes == 1048576);
 
 enum class Stop { None, Time, Memory };
 
@@ -75,9 +81,10 @@ constexpr CallLimit kCallLimits[] = {
     {"maxEntries", 1024, "exceeded maximum call stack length"},
 };
 
-// Runs in a debugger compartment next to the script's. It sees every call of
-// the script and ends the evaluation, uncatchably, before a limit is passed.
-// Each active call holds its callee and its arguments on the value stack.
+// Runs in a debugger compartment of its own, compiled once. watch() makes it
+// see every call of one evaluation's global, from fresh counts; it ends the
+// evaluation, uncatchably, before a limit is passed. Each active call holds
+// its callee and its arguments on the value stack.
 constexpr char kCallHookSource[] = R"js(
 "use strict";
 var calls = 0, entries = 0, exceeded = 0;
@@ -86,7 +93,15 @@ function leave() {
   calls -= 1;
   entries -= sizes.pop();
 }
-var dbg = new Debugger(debuggee);
+function watch(global) {
+  calls = entries = exceeded = 0;
+  sizes.length = 0;
+  dbg.addDebuggee(global);
+}
+function unwatch() {
+  dbg.removeAllDebuggees();
+}
+var dbg = new Debugger();
 dbg.onEnterFrame = function (frame) {
   if (frame.type !== "call") return undefined;
   var size = 1 + frame.arguments.length;
@@ -106,9 +121,58 @@ dbg.onEnterFrame = function (frame) {
 };
 )js";
 
+// Globals the interpreter defines beyond the ECMAScript standard built-ins;
+// the script's global never offers them.
+constexpr std::string_view kHiddenGlobals[] = {"InternalError", "WebAssembly"};
+
+bool is_hidden_global(JSContext* cx, JS::HandleId id) {
+  if (!id.isString()) return false;
+  for (std::string_view name : kHiddenGlobals) {
+    bool match = false;
+    if (JS_StringEqualsAscii(cx, id.toString(), name.data(), name.size(), &match) && match) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool resolve_global(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved) {
+  if (is_hidden_global(cx, id)) {
+    *resolved = false;
+    return true;
+  }
+  return JS_ResolveStandardClass(cx, global, id, resolved);
+}
+
+bool enumerate_global(JSContext* cx, JS::HandleObject global, JS::MutableHandleIdVector names,
+                      bool enumerable_only) {
+  if (!JS_NewEnumerateStandardClasses(cx, global, names, enumerable_only)) return false;
+  JS::RootedId id(cx);
+  for (size_t i = 0; i < names.length();) {
+    id = names[i];
+    if (is_hidden_global(cx, id)) {
+      names.erase(names.begin() + i);
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
+constexpr JSClassOps kGlobalOps = {.addProperty = nullptr,
+                                   .delProperty = nullptr,
+                                   .enumerate = nullptr,
+                                   .newEnumerate = enumerate_global,
+                                   .resolve = resolve_global,
+                                   .mayResolve = JS_MayResolveStandardClass,
+                                   .finalize = nullptr,
+                                   .call = nullptr,
+                                   .construct = nullptr,
+                                   .trace = JS_GlobalObjectTraceHook};
+
 constexpr JSClass kGlobalClass = {.name = "global",
                                   .flags = JSCLASS_GLOBAL_FLAGS,
-                                  .cOps = &JS::DefaultGlobalClassOps,
+                                  .cOps = &kGlobalOps,
                                   .spec = nullptr,
                                   .ext = nullptr,
                                   .oOps = nullptr};
@@ -116,6 +180,13 @@ constexpr JSClass kGlobalClass = {.name = "global",
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "tivra: %s\n", what);
   std::abort();
+}
+
+std::optional<const char*> stop_message(Stop stop) {
+  for (const StopRow& row : kStopMessages) {
+    if (row.stop == stop) return row.message;
+  }
+  return std::nullopt;
 }
 
 std::string limit_text(const char* message) { return std::string("RuntimeLimit: ") + message; }
@@ -173,21 +244,40 @@ class DroppedJobs final : public JS::JobQueue {
   }
 };
 
-// Asks the interpreter to stop once the evaluation has used up its time or
-// memory budget. Lives for one evaluation; the destructor ends the thread.
+// Asks the interpreter to stop once an evaluation has used up its time or
+// memory budget. One thread for the engine's life, armed for each evaluation.
 class Watchdog {
  public:
   Watchdog(JSContext* cx, std::atomic<Stop>& request)
-      : cx_(cx),
-        request_(request),
-        deadline_(Clock::now() + kTimeBudget),
-        memory_ceiling_(resident_bytes() + kMemoryBudget),
-        thread_([this](std::stop_token stop) { watch(stop); }) {}
+      : cx_(cx), request_(request), thread_([this](std::stop_token stop) { watch(stop); }) {}
+
+  // Starts the budgets of one evaluation, `resident` being the process's
+  // size now.
+  void arm(size_t resident) {
+    {
+      std::lock_guard lock(mutex_);
+      deadline_ = Clock::now() + kTimeBudget;
+      memory_ceiling_ = resident + kMemoryBudget;
+      armed_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  // After this returns no request of the evaluation can follow.
+  void disarm() {
+    std::lock_guard lock(mutex_);
+    armed_ = false;
+  }
 
  private:
   void watch(std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, stop, kPollInterval, [&] { return stop.stop_requested(); })) {
+    while (!stop.stop_requested()) {
+      if (!armed_) {
+        wake_.wait(lock, stop, [&] { return armed_; });
+        continue;
+      }
+      if (wake_.wait_for(lock, stop, kPollInterval, [&] { return !armed_; })) continue;
       Stop reason = Stop::None;
       if (Clock::now() >= deadline_) {
         reason = Stop::Time;
@@ -204,37 +294,50 @@ class Watchdog {
 
   JSContext* cx_;
   std::atomic<Stop>& request_;
-  const Clock::time_point deadline_;
-  const size_t memory_ceiling_;
+  Clock::time_point deadline_;
+  size_t memory_ceiling_ = 0;
+  bool armed_ = false;
   std::mutex mutex_;
   std::condition_variable_any wake_;
   std::jthread thread_;  // last, so it starts after every member it reads
 };
 
-// Counts the script's calls through a debugger in a compartment of its own.
+// Counts the script's calls through a debugger in a compartment of its own,
+// which lives as long as the engine and never holds a script's global past
+// its evaluation.
 class CallLimits {
  public:
-  explicit CallLimits(JSContext* cx) : cx_(cx), global_(cx) {}
-
-  bool attach(JS::HandleObject debuggee) {
-    global_ = new_global(cx_);
-    if (!global_) return false;
+  explicit CallLimits(JSContext* cx) : cx_(cx), global_(cx, new_global(cx)) {
+    if (!global_) fatal("cannot create the call counter");
     JSAutoRealm realm(cx_, global_);
-    JS::RootedObject target(cx_, debuggee);
-    if (!JS_DefineDebuggerObject(cx_, global_) || !JS_WrapObject(cx_, &target) ||
-        !JS_DefineProperty(cx_, global_, "debuggee", target, 0)) {
-      return false;
-    }
+    bool ok = JS_DefineDebuggerObject(cx_, global_);
     for (const CallLimit& limit : kCallLimits) {
-      if (!JS_DefineProperty(cx_, global_, limit.name, limit.value, 0)) return false;
+      ok = ok && JS_DefineProperty(cx_, global_, limit.name, limit.value, 0);
     }
     JS::RootedValue ignored(cx_);
-    return evaluate_utf8(cx_, "call-limits", kCallHookSource, &ignored);
+    if (!ok || !evaluate_utf8(cx_, "call-limits", kCallHookSource, &ignored)) {
+      fatal("cannot create the call counter");
+    }
+  }
+
+  bool watch(JS::HandleObject debuggee) {
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedValueArray<1> args(cx_);
+    args[0].setObject(*debuggee);
+    JS::RootedValue ignored(cx_);
+    return JS_WrapValue(cx_, args[0]) && JS_CallFunctionName(cx_, global_, "watch", args, &ignored);
+  }
+
+  void unwatch() {
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedValue ignored(cx_);
+    if (!JS_CallFunctionName(cx_, global_, "unwatch", JS::HandleValueArray::empty(), &ignored)) {
+      fatal("cannot detach the call counter");
+    }
   }
 
   // The message of the limit that stopped the evaluation, or nullptr.
   const char* exceeded() const {
-    if (!global_) return nullptr;
     JSAutoRealm realm(cx_, global_);
     JS::RootedValue which(cx_);
     if (!JS_GetProperty(cx_, global_, "exceeded", &which)) {
@@ -249,15 +352,14 @@ class CallLimits {
 
  private:
   JSContext* cx_;
-  JS::RootedObject global_;
+  JS::PersistentRootedObject global_;
 };
 
-// The one interpreter context of the process, created by the first call on
-// that call's thread and kept for the life of the process. Every evaluation
-// gets new globals on it; the context itself holds no script state.
+// The one interpreter context of the process. Every evaluation gets new
+// globals on it; the context itself holds no script state.
 class Engine {
  public:
-  Engine() : owner_(std::this_thread::get_id()) {
+  Engine() {
     if (!JS_Init()) fatal("cannot initialise the interpreter");
     cx_ = JS_NewContext(kHeapLimit);  // the collected heap's ceiling
     if (!cx_) fatal("cannot create the interpreter context");
@@ -267,11 +369,15 @@ class Engine {
     JS_SetContextPrivate(cx_, this);
     JS_AddInterruptCallback(cx_, &Engine::on_interrupt);
     JS::SetOutOfMemoryCallback(cx_, &Engine::on_out_of_memory, this);
+    watchdog_.emplace(cx_, requested_);
+    limits_.emplace(cx_);
+    next_global_.init(cx_);
   }
 
   ~Engine() {
-    // The interpreter may only be torn down on its own thread.
-    if (std::this_thread::get_id() != owner_) return;
+    next_global_.reset();
+    limits_.reset();
+    watchdog_.reset();
     JS_DestroyContext(cx_);
     JS_ShutDown();
   }
@@ -279,22 +385,46 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  std::thread::id owner() const { return owner_; }
-
   shell::Result<std::string> execute(const std::string& code) {
-    auto outcome = [&] {
-      Watchdog watchdog(cx_, requested_);
-      return evaluate(code);
-    }();
+    tidy();
+    if (!next_global_ && !prepare()) return failure_to_start();
+    JS::RootedObject global(cx_, next_global_);
+    next_global_ = nullptr;
+    const size_t resident = resident_bytes();
+    watchdog_->arm(resident);
+    auto outcome = evaluate(global, code);
+    watchdog_->disarm();
+    // A built-in that does not look for interrupts may have finished the
+    // script past the bound; its result is refused all the same.
+    if (outcome && requested_ != Stop::None) outcome = shell::Error{"Tivra: " + late_text()};
     requested_ = Stop::None;
     stopped_ = Stop::None;
     out_of_memory_ = false;
     JS_ClearPendingException(cx_);
-    // Drops the call's globals now, and gives a large heap back to the system.
-    JS::ClearKeptObjects(cx_);
-    JS::PrepareForFullGC(cx_);
-    JS::NonIncrementalGC(cx_, JS::GCOptions::Shrink, JS::GCReason::API);
+    resident_before_ = resident;
+    untidy_ = true;
     return outcome;
+  }
+
+  // Puts the last evaluation's global out of use and gets the next one
+  // ready; nothing of the former reaches the latter.
+  void tidy() {
+    if (!untidy_) return;
+    untidy_ = false;
+    limits_->unwatch();
+    // The last global is unreachable now. A call that grew the process has
+    // its memory given back at once; the small garbage of short calls is
+    // collected every so many calls. The interpreter alone would let dead
+    // globals pile up: they weigh little on its heap.
+    JS::ClearKeptObjects(cx_);
+    const bool grew = resident_bytes() > resident_before_ + kCollectAfterGrowth;
+    if (grew || ++calls_since_collection_ >= kCallsPerCollection) {
+      calls_since_collection_ = 0;
+      JS::PrepareForFullGC(cx_);
+      JS::NonIncrementalGC(cx_, grew ? JS::GCOptions::Shrink : JS::GCOptions::Normal,
+                           JS::GCReason::API);
+    }
+    if (!prepare()) JS_ClearPendingException(cx_);  // the next call tries again
   }
 
  private:
@@ -327,18 +457,23 @@ class Engine {
     return pending;
   }
 
-  shell::Result<std::string> evaluate(const std::string& code) {
+  // A fresh global, its calls already counted, as next_global_.
+  bool prepare() {
     JS::RootedObject global(cx_, new_global(cx_));
-    if (!global) return failure_to_start();
+    if (!global || !limits_->watch(global)) return false;
+    next_global_ = global;
+    return true;
+  }
+
+  shell::Result<std::string> evaluate(JS::HandleObject global, const std::string& code) {
     JSAutoRealm realm(cx_, global);
-    CallLimits limits(cx_);
-    if (!limits.attach(global)) return failure_to_start();
     JS::RootedValue result(cx_);
     std::string text;
-    if (evaluate_utf8(cx_, "tivra", code, &result) && append_display(cx_, result, text)) {
-      return text;
+    if (evaluate_utf8(cx_, "tivra", code, &result)) {
+      if (append_display(cx_, result, text)) return text;
+      if (text.size() > kMaxDisplayBytes) return shell::Error{"Tivra: " + limit_text(kTooLong)};
     }
-    return shell::Error{"Tivra: " + failure_text(limits)};
+    return shell::Error{"Tivra: " + failure_text(*limits_)};
   }
 
   shell::Error failure_to_start() {
@@ -349,11 +484,13 @@ class Engine {
                                                                  "create the script context"))};
   }
 
+  std::string late_text() const {
+    return limit_text(stop_message(requested_).value_or("evaluation stopped"));
+  }
+
   // Why the evaluation ended early, when no exception of the script says so.
   std::optional<std::string> stop_text(const CallLimits& limits, bool out_of_memory) const {
-    for (const StopRow& row : kStopMessages) {
-      if (row.stop == stopped_) return limit_text(row.message);
-    }
+    if (auto message = stop_message(stopped_)) return limit_text(*message);
     if (const char* message = limits.exceeded()) return limit_text(message);
     if (out_of_memory) return limit_text(kOutOfMemory);
     return std::nullopt;
@@ -367,29 +504,41 @@ class Engine {
     if (!has_thrown) return limit_text("evaluation stopped");
     std::string text;
     if (append_display(cx_, thrown, text)) return text;
+    if (text.size() > kMaxDisplayBytes) return limit_text(kTooLong);
     // Printing the thrown value failed in turn.
     take_exception(&thrown, out_of_memory);
     return stop_text(limits, out_of_memory).value_or("<error>");
   }
 
-  const std::thread::id owner_;
   JSContext* cx_ = nullptr;
   DroppedJobs jobs_;
   std::atomic<Stop> requested_{Stop::None};  // by the watchdog
   Stop stopped_ = Stop::None;                // the request that ended the evaluation
   bool out_of_memory_ = false;               // the heap ran out during this evaluation
+  int calls_since_collection_ = 0;
+  bool untidy_ = false;         // an evaluation ended since the last tidy()
+  size_t resident_before_ = 0;  // the process's size when it began
+  JS::PersistentRootedObject next_global_;
+  std::optional<Watchdog> watchdog_;
+  std::optional<CallLimits> limits_;
 };
 
+// The interpreter lives on the thread of the first call and is torn down when
+// that thread ends (for the main thread: at exit, before the interpreter's
+// own library is unloaded).
 Engine& engine() {
-  static Engine instance;
-  if (std::this_thread::get_id() != instance.owner()) {
+  static const std::thread::id owner = std::this_thread::get_id();
+  if (std::this_thread::get_id() != owner) {
     fatal("tivra_execute called off the thread that owns the interpreter");
   }
+  thread_local Engine instance;
   return instance;
 }
 
 }  // namespace
 
 shell::Result<std::string> tivra_execute(const std::string& code) { return engine().execute(code); }
+
+void tivra_tidy() { engine().tidy(); }
 
 }  // namespace kalmora

@@ -1,12 +1,12 @@
-#include "src/url_parser.h"
+#include "src/url/parser.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "src/url_encoding.h"
-#include "src/url_host.h"
+#include "src/url/encoding.h"
+#include "src/url/host.h"
 
 namespace kalmora {
 

@@ -1,4 +1,4 @@
-#include "src/url_parser.h"
+#include "src/url/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/url_punycode.h"
+#include "src/url/encoding.h"
 
 namespace kalmora {
 namespace {
@@ -166,20 +166,39 @@ TEST(UrlParserTest, HandlesBytesAndHostRulesBeyondTheVectors) {
   }
 }
 
-TEST(UrlParserTest, PunycodeMatchesReferenceSamples) {
-  // From RFC 3492, section 7.1: (L) Japanese, (A) Arabic.
-  const std::u32string japanese = U"3\u5E74B\u7D44\u91D1\u516B\u5148\u751F";
-  const std::u32string arabic =
-      U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631"
-      U"\u0628\u064A\u061F";
-  EXPECT_EQ(url::punycode_encode(japanese), "3B-ww4c5e180e575a65lsy2b");
-  EXPECT_EQ(url::punycode_decode("3B-ww4c5e180e575a65lsy2b"),
-            U"3\u5E74B\u7D44\u91D1\u516B\u5148\u751F");
-  EXPECT_EQ(url::punycode_encode(arabic), "egbpdaj6bu4bxfgehfvwxn");
-  EXPECT_EQ(url::punycode_decode("egbpdaj6bu4bxfgehfvwxn"), arabic);
-  EXPECT_EQ(url::punycode_decode("99999999999a"), std::nullopt);  // overflows
-  EXPECT_EQ(url::punycode_decode("a\xC3\xA9-b"), std::nullopt);   // non-basic before delimiter
-  EXPECT_EQ(url::punycode_decode("ab!"), std::nullopt);           // not a digit
+// The samples of RFC 3492, section 7.1, as hosts: the Unicode form is turned
+// into its Punycode label, and the label reads back as itself. Capital basic
+// letters of a sample are mapped to small ones, which leaves the rest of its
+// encoding as it is.
+TEST(UrlParserTest, HostsAgreeWithThePunycodeSamples) {
+  struct Sample {
+    const char* name;
+    std::u32string unicode;
+    const char* label;
+  };
+  const Sample samples[] = {
+      {"A Arabic",
+       U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639"
+       U"\u0631\u0628\u064A\u061F",
+       "egbpdaj6bu4bxfgehfvwxn"},
+      {"B Chinese (simplified)", U"\u4ED6\u4EEC\u4E3A\u4EC0\u4E48\u4E0D\u8BF4\u4E2D\u6587",
+       "ihqwcrb4cv8a8dqg056pqjye"},
+      {"C Chinese (traditional)", U"\u4ED6\u5011\u7232\u4EC0\u9EBD\u4E0D\u8AAA\u4E2D\u6587",
+       "ihqwctvzc91f659drss3x8bo0yb"},
+      {"D Czech", U"Pro\u010Dprost\u011Bnemluv\u00ED\u010Desky", "proprostnemluvesky-uyb24dma41a"},
+      {"L Japanese", U"3\u5E74B\u7D44\u91D1\u516B\u5148\u751F", "3b-ww4c5e180e575a65lsy2b"},
+  };
+  for (const Sample& sample : samples) {
+    const std::string ascii = std::string("http://xn--") + sample.label + "/";
+    EXPECT_EQ(parse_absolute_url("http://" + url::utf8_encode(sample.unicode) + "/"), ascii)
+        << sample.name;
+    EXPECT_EQ(parse_absolute_url(ascii), ascii) << sample.name;
+  }
+  // A label that is no Punycode: it overflows, has a non-basic code point
+  // before the delimiter, or a character that is no digit.
+  for (const char* host : {"xn--99999999999a", "xn--a\xC3\xA9-b", "xn--ab!"}) {
+    EXPECT_EQ(parse_absolute_url(std::string("http://") + host + "/"), std::nullopt) << host;
+  }
 }
 
 }  // namespace

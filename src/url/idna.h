@@ -1,7 +1,7 @@
 #pragma once
 // Host names to their ASCII form: UTS #46 processing with the options browsers
-// use for URLs (nontransitional, bidi and joiner checks, no STD3 rules, no DNS
-// length limits).
+// use for URLs (nontransitional, bidi and joiner checks, no STD3 rules, no
+// hyphen or DNS length checks), on the system's ICU.
 
 #include <optional>
 #include <string>

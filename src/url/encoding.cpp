@@ -1,4 +1,4 @@
-#include "src/url_encoding.h"
+#include "src/url/encoding.h"
 
 #include <array>
 #include <cstdint>
