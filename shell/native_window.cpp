@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shell/app_core.h"
+#include "shell/fullscreen.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
 #include "shell/webview.h"
@@ -135,6 +136,11 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   WebKitWebView* webview = create_webview(core, s.label, s.label);
   n->webview = webview;
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(webview));
+  attach_fullscreen(widget, webview, [label = s.label](bool on) {
+    deliver(
+        label,
+        {on ? WindowEvent::Kind::EnteredFullscreen : WindowEvent::Kind::LeftFullscreen, {}, {}});
+  });
   gtk_widget_show(GTK_WIDGET(webview));
   webkit_web_view_load_uri(webview, page_uri(s.page).c_str());
 

@@ -62,6 +62,8 @@ struct WindowEvent {
     Unfocused,
     ScaleFactorChanged,
     ThemeChanged,
+    EnteredFullscreen,
+    LeftFullscreen,
   };
   Kind kind;
   PhysicalPosition position;  // Moved
