@@ -13,10 +13,16 @@
 
 namespace kalmora::testing {
 
-// Opens the game page `file` (as "snake.html") in a window `label` of its own.
+// Opens the game page `file` (as "snake.html") in a window `label` of its
+// own, as large as the hub's game area.
 inline bool open_game(const Browser& b, const std::string& file,
                       const std::string& label = "game") {
-  return b.open_window(label, shell::WebviewPage::app("games/" + file));
+  shell::WindowSettings settings;
+  settings.label = label;
+  settings.page = shell::WebviewPage::app("games/" + file);
+  settings.inner_size = shell::LogicalSize{900, 760};
+  settings.position = shell::LogicalPosition{0, 0};
+  return b.app().build_window(settings) && b.wait_for_load(label);
 }
 
 // Replaces Math.random in the page of `label` by a small seeded generator,
@@ -32,6 +38,52 @@ inline void seed_random(const Browser& b, const std::string& label, unsigned see
     };
     return true;)");
   ASSERT_TRUE(r) << r.error();
+}
+
+// How many pointer moves, button releases and key releases the page of
+// `label` has seen. The web view hands input to the page asynchronously, so
+// a test waits for these before it looks at the effect.
+struct InputCounts {
+  int move = -1, up = -1, key = -1;
+};
+
+inline InputCounts input_counts(const Browser& b, const std::string& label) {
+  json r = page_eval(b, label, R"(
+      if (!window.__inputs) {
+        window.__inputs = {move: 0, up: 0, key: 0};
+        const count = k => () => window.__inputs[k]++;
+        window.addEventListener('mousemove', count('move'), true);
+        window.addEventListener('mouseup', count('up'), true);
+        window.addEventListener('keyup', count('key'), true);
+      }
+      return window.__inputs;)");
+  if (!r.is_object()) return {};
+  return {r["move"].get<int>(), r["up"].get<int>(), r["key"].get<int>()};
+}
+
+// Waits, for a short while, until the page's count `field` has passed
+// `before`; a key that goes to a frame inside the page never counts.
+inline void wait_for_input(const Browser& b, const std::string& label, int InputCounts::*field,
+                           int before) {
+  wait_until([&] { return input_counts(b, label).*field > before; }, 2s);
+}
+
+inline void press(const Browser& b, const std::string& label, guint keyval) {
+  int before = input_counts(b, label).key;
+  press_key_in(label, keyval);
+  wait_for_input(b, label, &InputCounts::key, before);
+}
+
+inline void click_at(const Browser& b, const std::string& label, double x, double y) {
+  int before = input_counts(b, label).up;
+  click_in(label, x, y);
+  wait_for_input(b, label, &InputCounts::up, before);
+}
+
+inline void move_pointer(const Browser& b, const std::string& label, double x, double y) {
+  int before = input_counts(b, label).move;
+  move_pointer_in(label, x, y);
+  wait_for_input(b, label, &InputCounts::move, before);
 }
 
 // The centre of the first element matching `selector`, in the page of
@@ -52,7 +104,7 @@ inline std::pair<double, double> centre_of(const Browser& b, const std::string& 
 inline void click_element(const Browser& b, const std::string& label, const std::string& selector) {
   auto [x, y] = centre_of(b, label, selector);
   ASSERT_GE(x, 0) << "no element " << selector;
-  click_in(label, x, y);
+  click_at(b, label, x, y);
 }
 
 }  // namespace kalmora::testing

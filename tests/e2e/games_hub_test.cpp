@@ -213,14 +213,14 @@ TEST_F(GamesHub, EscapeInTheHubEndsTheGameAndKeepsTheSelection) {
   ASSERT_TRUE(
       page_eval(browser, "tab-1",
                 "document.getElementById('gameFrame').contentWindow.focus(); return true") == true);
-  press_key_in("tab-1", GDK_KEY_Escape);
+  press(browser, "tab-1", GDK_KEY_Escape);
   pump_for(200ms);
   EXPECT_EQ(hub_state(browser)["frame"], "games/color-sort.html");
 
   ASSERT_TRUE(page_eval(browser, "tab-1", "window.focus(); document.body.focus(); return true") ==
               true);
   click_element(browser, "tab-1", "#infoBar");  // the hub's document takes the focus
-  press_key_in("tab-1", GDK_KEY_Escape);
+  press(browser, "tab-1", GDK_KEY_Escape);
   ASSERT_TRUE(wait_until([&] { return hub_state(browser)["frame"].is_null(); }, 5s));
   json s = hub_state(browser);
   EXPECT_EQ(s["welcome"], true);
@@ -234,7 +234,7 @@ TEST_F(GamesHub, EscapeInTheHubEndsTheGameAndKeepsTheSelection) {
                 "return getComputedStyle(document.getElementById('gameArea')).backgroundColor"),
       "rgb(10, 15, 28)");
 
-  press_key_in("tab-1", GDK_KEY_Escape);  // nothing to end
+  press(browser, "tab-1", GDK_KEY_Escape);  // nothing to end
   EXPECT_EQ(hub_state(browser)["welcome"], true);
   click_element(browser, "tab-1", "#playBtn");
   EXPECT_TRUE(frame_shows("Color Sort"));
@@ -307,7 +307,7 @@ TEST_F(GamesHub, FullscreenFillsTheScreenAndEscapeGivesBackTheTabsPlace) {
   ASSERT_TRUE(wait_until([&] { return main.outer_position().value().x == before.x + 40; }, 5s));
   pump_for(300ms);
 
-  press_key_in("tab-1", GDK_KEY_Escape);
+  press(browser, "tab-1", GDK_KEY_Escape);
   EXPECT_TRUE(wait_until([&] { return below_band(browser, tab); }, 5s))
       << "tab at " << tab.outer_position().value().x << "," << tab.outer_position().value().y;
   EXPECT_TRUE(wait_until(
