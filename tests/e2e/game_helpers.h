@@ -107,4 +107,17 @@ inline void click_element(const Browser& b, const std::string& label, const std:
   click_at(b, label, x, y);
 }
 
+// A test of one game page, opened in the window "game" by `open`.
+class GamePage : public ::testing::Test {
+ protected:
+  void open(const std::string& file) {
+    ASSERT_TRUE(browser.wait_for_load("main"));
+    ASSERT_TRUE(open_game(browser, file));
+    pump_for(200ms);  // first layout, before real input
+  }
+  json run(const std::string& body) { return page_eval(browser, "game", body); }
+
+  Browser browser;
+};
+
 }  // namespace kalmora::testing

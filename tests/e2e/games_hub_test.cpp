@@ -12,6 +12,11 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/page_helpers.h"
 
+// Last: Xlib defines macros (Status, None, ...) that clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
 namespace kalmora::testing {
 namespace {
 
@@ -85,6 +90,7 @@ TEST_F(GamesHub, LoadsTheSixteenGamesWithTheAllChipActive) {
   EXPECT_EQ(s["full"], false);
   EXPECT_EQ(s["info"], false);
   EXPECT_EQ(s["welcome"], true);
+  screenshot("games_hub.png");
   // Every registry file is a page of its own: the games are in their family's files.
   EXPECT_EQ(page_eval(browser, "tab-1", R"(return GAMES.filter(g => g.file !== 'games/' +
       (g.id === 'flappy-bird' ? 'flappy-jump' : g.id) + '.html').map(g => g.id))"),
@@ -240,6 +246,49 @@ TEST_F(GamesHub, EscapeInTheHubEndsTheGameAndKeepsTheSelection) {
   EXPECT_TRUE(frame_shows("Color Sort"));
 }
 
+TEST_F(GamesHub, EachPuzzleAndArcadeGameRunsInTheFrame) {
+  const struct {
+    const char* id;
+    const char* title;
+    const char* running;  // in the game's page
+  } games[] = {
+      {"memory-match", "Memory Match", "clock !== null && cards.length === 16"},
+      {"sliding-puzzle", "Sliding Puzzle", "playing && clock !== null"},
+      {"color-sort", "Color Sort", "tubes.length === 7"},
+      {"maze-runner", "Maze Runner", "clock !== null && maze.length === 20"},
+      {"snake", "Snake", "timer !== null"},
+      {"brick-breaker", "Brick Breaker", "running"},
+      {"flappy-bird", "Flappy Jump", "!playing"},
+      {"whack-a-mole", "Whack-a-Mole", "!playing"},
+  };
+  for (const auto& g : games) {
+    SCOPED_TRACE(g.id);
+    press(browser, "tab-1", GDK_KEY_Escape);  // back to the cards
+    ASSERT_TRUE(wait_until([&] { return hub_state(browser)["welcome"] == true; }, 5s));
+    click_element(browser, "tab-1", std::string("#gameGrid .card[data-id='") + g.id + "']");
+    ASSERT_TRUE(frame_shows(g.title));
+    EXPECT_EQ(
+        page_eval(browser, "tab-1",
+                  std::string("return document.getElementById('gameFrame').contentWindow.eval(") +
+                      json(g.running).dump() + ")"),
+        true);
+  }
+  // Snake runs into the wall by itself: its end text shows in the frame.
+  press(browser, "tab-1", GDK_KEY_Escape);
+  click_element(browser, "tab-1", "#gameGrid .card[data-id='snake']");
+  ASSERT_TRUE(frame_shows("Snake"));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return page_eval(browser, "tab-1",
+                         R"(const d = document.getElementById('gameFrame').contentDocument;
+            return !d.getElementById('over').classList.contains('hidden') &&
+                   d.getElementById('over').textContent.startsWith('💀 Game Over! Score: '))") ==
+               true;
+      },
+      10s));
+  screenshot("games_hub_snake.png");
+}
+
 TEST_F(GamesHub, LinksSendTheirNamesAndStayPut) {
   record_requests(browser, "tab-1", /*hold=*/true);
   json sent = page_eval(browser, "tab-1", R"(
@@ -260,6 +309,20 @@ TEST_F(GamesHub, LinksSendTheirNamesAndStayPut) {
 // ---- full screen ------------------------------------------------------------
 
 bool near(double a, double b) { return std::abs(a - b) < 1; }
+
+// A click on the element's centre by the X server's own pointer.
+void x_click(const Browser& b, const std::string& label, const std::string& selector) {
+  auto [x, y] = centre_of(b, label, selector);
+  ASSERT_GE(x, 0) << "no element " << selector;
+  GdkWindow* window = gtk_widget_get_window(webview_widget(label));
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(window, &ox, &oy);
+  Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  XTestFakeMotionEvent(d, -1, ox + int(x), oy + int(y), CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+}
 
 // Whether the tab window covers the whole screen.
 bool covers_screen(const shell::Window& tab) {
@@ -290,7 +353,9 @@ TEST_F(GamesHub, FullscreenFillsTheScreenAndEscapeGivesBackTheTabsPlace) {
   click_element(browser, "tab-1", "#gameGrid .card[data-id='snake']");
   ASSERT_TRUE(frame_shows("Snake"));
 
-  click_element(browser, "tab-1", "#fullBtn");
+  // Through the X server: the engine grants full screen only to input it
+  // counts as the user's.
+  x_click(browser, "tab-1", "#fullBtn");
   EXPECT_TRUE(wait_until([&] { return covers_screen(tab); }, 5s));
   EXPECT_TRUE(wait_until(
       [&] {

@@ -13,17 +13,7 @@
 namespace kalmora::testing {
 namespace {
 
-class PuzzleGame : public ::testing::Test {
- protected:
-  void open(const std::string& file) {
-    ASSERT_TRUE(browser.wait_for_load("main"));
-    ASSERT_TRUE(open_game(browser, file));
-    pump_for(200ms);  // first layout, before real clicks
-  }
-  json run(const std::string& body) { return page_eval(browser, "game", body); }
-
-  Browser browser;
-};
+class PuzzleGame : public GamePage {};
 
 // ---- Memory Match -------------------------------------------------------------
 
@@ -65,6 +55,7 @@ TEST_F(PuzzleGame, MemoryMatchPlayedWithThePointerToTheWinLine) {
   click_card(c);  // ignored while two unmatched cards are up
   EXPECT_EQ(run("return [moves, locked, cards[" + std::to_string(c) + "].state]"),
             json::array({1, true, "down"}));
+  screenshot("memory_match.png");
   ASSERT_TRUE(wait_until([&] { return run("return locked") == false; }, 3s));
   EXPECT_EQ(run(std::string("return ") + kMemoryCards), json(std::vector<std::string>(16, "?")))
       << "both turn back after 800 ms";
@@ -365,6 +356,7 @@ TEST_F(PuzzleGame, MazeRunnerEveryArrivalAtTheExitRaisesTheLevel) {
   guint out = from_above ? GDK_KEY_Up : GDK_KEY_Left;
 
   press(browser, "game", in);
+  screenshot("maze_runner.png");
   EXPECT_EQ(run("return [player, level, clock, document.getElementById('level').textContent]"),
             json::parse(R"([{"x": 17, "y": 17}, 2, null, "1"])"))
       << "the shown level waits for the next maze";
