@@ -236,7 +236,7 @@ TEST_F(ArcadeGame, BrickBreakerAClickRestartsOnlyAfterTheEnd) {
   EXPECT_EQ(run("return bricks === firstBricks"), true) << "a click while running does nothing";
   ASSERT_EQ(run("lives = 1; ball = {x: 100, y: 396, vx: 0, vy: 3}; return true"), true);
   ASSERT_TRUE(wait_until([&] { return run("return running") == false; }, 5s));
-  screenshot("brick_breaker.png");
+  look("brick_breaker.png");
   click_element(browser, "game", "#c");
   EXPECT_EQ(run("return [running, score, lives, bricks.filter(b => b.live).length]"),
             json::array({true, 0, 3, 40}));
@@ -301,7 +301,7 @@ TEST_F(ArcadeGame, FlappyJumpSpaceFlapsWithoutScrollingAndTheTopEdgeEndsTheGame)
   ASSERT_TRUE(wait_until([&] { return run("return playing") == false; }, 5s))
       << "the top edge ends the game as the floor does";
   EXPECT_EQ(run("return best"), 0);
-  screenshot("flappy_jump.png");
+  look("flappy_jump.png");
   press(browser, "game", GDK_KEY_space);
   EXPECT_EQ(run("return [playing, score, frames > 0]"), json::array({true, 0, true}))
       << "Space on the Game Over cover starts at once";

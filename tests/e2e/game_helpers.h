@@ -107,6 +107,12 @@ inline void click_element(const Browser& b, const std::string& label, const std:
   click_at(b, label, x, y);
 }
 
+// A screenshot for people to look at, once the windows have painted.
+inline void look(const std::string& path) {
+  pump_for(1500ms);
+  screenshot(path);
+}
+
 // A test of one game page, opened in the window "game" by `open`.
 class GamePage : public ::testing::Test {
  protected:

@@ -90,7 +90,7 @@ TEST_F(GamesHub, LoadsTheSixteenGamesWithTheAllChipActive) {
   EXPECT_EQ(s["full"], false);
   EXPECT_EQ(s["info"], false);
   EXPECT_EQ(s["welcome"], true);
-  screenshot("games_hub.png");
+  look("games_hub.png");
   // Every registry file is a page of its own: the games are in their family's files.
   EXPECT_EQ(page_eval(browser, "tab-1", R"(return GAMES.filter(g => g.file !== 'games/' +
       (g.id === 'flappy-bird' ? 'flappy-jump' : g.id) + '.html').map(g => g.id))"),
@@ -286,7 +286,7 @@ TEST_F(GamesHub, EachPuzzleAndArcadeGameRunsInTheFrame) {
                true;
       },
       10s));
-  screenshot("games_hub_snake.png");
+  look("games_hub_snake.png");
 }
 
 TEST_F(GamesHub, LinksSendTheirNamesAndStayPut) {
@@ -364,7 +364,7 @@ TEST_F(GamesHub, FullscreenFillsTheScreenAndEscapeGivesBackTheTabsPlace) {
                true;
       },
       5s));
-  screenshot("games_hub_fullscreen.png");
+  look("games_hub_fullscreen.png");
 
   // The main window moves meanwhile: the tab's old place is no longer its place.
   auto before = main.outer_position().value();

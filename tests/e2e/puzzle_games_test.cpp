@@ -55,7 +55,7 @@ TEST_F(PuzzleGame, MemoryMatchPlayedWithThePointerToTheWinLine) {
   click_card(c);  // ignored while two unmatched cards are up
   EXPECT_EQ(run("return [moves, locked, cards[" + std::to_string(c) + "].state]"),
             json::array({1, true, "down"}));
-  screenshot("memory_match.png");
+  look("memory_match.png");
   ASSERT_TRUE(wait_until([&] { return run("return locked") == false; }, 3s));
   EXPECT_EQ(run(std::string("return ") + kMemoryCards), json(std::vector<std::string>(16, "?")))
       << "both turn back after 800 ms";
@@ -356,7 +356,7 @@ TEST_F(PuzzleGame, MazeRunnerEveryArrivalAtTheExitRaisesTheLevel) {
   guint out = from_above ? GDK_KEY_Up : GDK_KEY_Left;
 
   press(browser, "game", in);
-  screenshot("maze_runner.png");
+  look("maze_runner.png");
   EXPECT_EQ(run("return [player, level, clock, document.getElementById('level').textContent]"),
             json::parse(R"([{"x": 17, "y": 17}, 2, null, "1"])"))
       << "the shown level waits for the next maze";
