@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shell/app_core.h"
+#include "shell/fullscreen.h"
 #include "shell/gobject_ptr.h"
 #include "shell/kept_page.h"
 #include "shell/overlay.h"
@@ -197,6 +198,11 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   n->webview = webview;
   if (s.background) paint_background(widget, webview, *s.background);
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(webview));
+  attach_fullscreen(widget, webview, [label = s.label](bool on) {
+    deliver(
+        label,
+        {on ? WindowEvent::Kind::EnteredFullscreen : WindowEvent::Kind::LeftFullscreen, {}, {}});
+  });
   gtk_widget_show(GTK_WIDGET(webview));
   if (s.keep_page) {
     n->kept_page = page_uri(s.page);

@@ -86,6 +86,8 @@ struct WindowEvent {
     Unfocused,
     ScaleFactorChanged,
     ThemeChanged,
+    EnteredFullscreen,
+    LeftFullscreen,
   };
   Kind kind;
   PhysicalPosition position;  // Moved

@@ -60,12 +60,23 @@ shell::WindowSettings tab_window_settings(const std::string& label, const PageTa
 shell::Result<shell::Window> build_tab_window(const shell::AppHandle& app, const std::string& label,
                                               const PageTarget& page, bool visible) {
   const TabPlacement placement = tab_placement(tab_viewport(app));
-  return app.build_window(tab_window_settings(label, page, visible, placement));
+  auto built = app.build_window(tab_window_settings(label, page, visible, placement));
+  if (built)
+    app.on_window_event(label, [app](const shell::WindowEvent& event) {
+      // The window manager gives back the place the tab had before; the main
+      // window may have moved since.
+      if (event.kind == shell::WindowEvent::Kind::LeftFullscreen) place_active_tab(app);
+    });
+  return built;
 }
 
 void relayout_active_tab(const shell::AppHandle& app, const shell::WindowEvent& event) {
   using Kind = shell::WindowEvent::Kind;
   if (event.kind != Kind::Moved && event.kind != Kind::Resized) return;
+  place_active_tab(app);
+}
+
+void place_active_tab(const shell::AppHandle& app) {
   AppState& state = app_state_accessor(app);
   const TabPlacement placement = tab_placement(tab_viewport(app));
   const std::optional<std::string> active = state.active_tab.copy();

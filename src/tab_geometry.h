@@ -55,13 +55,17 @@ Viewport tab_viewport(const shell::AppHandle& app);
 shell::WindowSettings tab_window_settings(const std::string& label, const PageTarget& page,
                                           bool visible, const TabPlacement& placement);
 
-// Builds a tab window at the current placement. The handle may be dropped:
-// the window is found again by its label.
+// Builds a tab window at the current placement, and puts it back there when
+// it leaves full screen. The handle may be dropped: the window is found again
+// by its label.
 shell::Result<shell::Window> build_tab_window(const shell::AppHandle& app, const std::string& label,
                                               const PageTarget& page, bool visible);
 
 // The main window's event handler: keeps the active tab window over the main
 // window when it moves or changes size.
 void relayout_active_tab(const shell::AppHandle& app, const shell::WindowEvent& event);
+
+// Puts the active tab window below the chrome band of the main window.
+void place_active_tab(const shell::AppHandle& app);
 
 }  // namespace kalmora

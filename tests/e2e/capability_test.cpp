@@ -338,6 +338,9 @@ TEST(Capability, WindowQueriesAnswerPhysicalShapes) {
 TEST(Capability, UnsupportedFacilitiesNameTheCommand) {
   Browser browser;
   ASSERT_TRUE(browser.wait_for_load("main"));
+  // The first tab comes on its own 300 ms after the start; only windows the
+  // calls below might build count.
+  ASSERT_TRUE(wait_until([&] { return browser.app().get_window("tab-1").has_value(); }));
   auto labels = browser.app().window_labels();
   EXPECT_EQ(
       browser.invoke("main", "plugin:menu|new", {{"kind", "Menu"}, {"options", json::object()}}),

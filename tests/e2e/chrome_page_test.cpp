@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/window_registry.h"
+#include "tests/e2e/gdk_input.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/loopback_server.h"
 #include "tests/e2e/page_helpers.h"
@@ -408,32 +409,9 @@ TEST_F(ChromePage, CtrlTOpensATabAndCtrlWClosesTheActiveOne) {
   EXPECT_FALSE(browser.app().get_window("tab-2").has_value());
 }
 
-// A key press and release delivered to the main window's web view as the
-// windowing system delivers them to the focused window; nothing goes
-// through the shared display, where other tests' windows may have the focus.
+// A key press and release delivered to the main window's web view.
 void press_key(guint keyval, GdkModifierType mods = GdkModifierType(0)) {
-  GtkWidget* view = GTK_WIDGET(shell::WindowRegistry::instance().native("main")->webview);
-  GdkWindow* window = gtk_widget_get_window(view);
-  GdkDisplay* display = gdk_window_get_display(window);
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  guint16 code = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
-                                        &count)) {
-    code = guint16(keys[0].keycode);
-    g_free(keys);
-  }
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = mods;
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = code;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_widget_event(view, event);
-    gdk_event_free(event);
-  }
+  press_key_in("main", keyval, mods);
 }
 
 TEST_F(ChromePage, KeyPressesFromTheWindowSystemReachTheFieldAndTheShortcuts) {

@@ -1,28 +1,35 @@
 #pragma once
-// Shared steps of the game page tests: a game in a window of its own, a
-// repeatable random source, and audio that records or fails.
+// Shared steps of the games tests: a game page in a window of its own, a
+// fixed random source, real clicks on page elements, and audio that records
+// or fails.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/e2e/gdk_input.h"
+#include "tests/e2e/harness.h"
 #include "tests/e2e/page_helpers.h"
 
 namespace kalmora::testing {
 
 inline const std::string kGame = "game";
 
-// Opens games/`file` in a plain window `label`, as a page on its own, large
-// enough to show the whole game. It comes after the first tab, so that it is
-// stacked above it and takes the pointer.
-inline void open_game(const Browser& b, const std::string& file, const std::string& label = kGame) {
+// Opens the game page `file` (as "snake.html") in a window `label` of its
+// own, large enough for the whole game. It comes after the first tab, so that
+// it is stacked above it and takes the pointer.
+inline bool open_game(const Browser& b, const std::string& file, const std::string& label = kGame) {
   (void)wait_until([&] { return is_visible(b, "tab-1"); }, 5s);
   shell::WindowSettings settings;
   settings.label = label;
   settings.page = shell::WebviewPage::app("games/" + file);
-  settings.inner_size = shell::LogicalSize{760, 820};
-  ASSERT_TRUE(b.app().build_window(settings) && b.wait_for_load(label)) << file;
+  settings.inner_size = shell::LogicalSize{900, 820};
+  settings.position = shell::LogicalPosition{0, 0};
+  bool opened = b.app().build_window(settings) && b.wait_for_load(label);
+  if (!opened) ADD_FAILURE() << "the game " << file << " did not open";
+  return opened;
 }
 
 // Script that makes Math.random a small seeded generator, so draws repeat.
@@ -34,6 +41,12 @@ inline std::string seed_random(std::uint32_t seed) {
       t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
       return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
     }; })";
+}
+
+// The same, run in the page of `label`.
+inline void seed_random(const Browser& b, const std::string& label, unsigned seed) {
+  auto r = b.eval(label, seed_random(seed) + " return true;");
+  ASSERT_TRUE(r) << r.error();
 }
 
 // Script: an audio context that records every tone in window.__tones as
@@ -74,12 +87,92 @@ inline std::string dom_click(const std::string& element_expr) {
          "window}));";
 }
 
+// How many pointer moves, button releases and key releases the page of
+// `label` has seen. The web view hands input to the page asynchronously, so
+// a test waits for these before it looks at the effect.
+struct InputCounts {
+  int move = -1, up = -1, key = -1;
+};
+
+inline InputCounts input_counts(const Browser& b, const std::string& label) {
+  json r = page_eval(b, label, R"(
+      if (!window.__inputs) {
+        window.__inputs = {move: 0, up: 0, key: 0};
+        const count = k => () => window.__inputs[k]++;
+        window.addEventListener('mousemove', count('move'), true);
+        window.addEventListener('mouseup', count('up'), true);
+        window.addEventListener('keyup', count('key'), true);
+      }
+      return window.__inputs;)");
+  if (!r.is_object()) return {};
+  return {r["move"].get<int>(), r["up"].get<int>(), r["key"].get<int>()};
+}
+
+// Waits, for a short while, until the page's count `field` has passed
+// `before`; a key that goes to a frame inside the page never counts.
+inline void wait_for_input(const Browser& b, const std::string& label, int InputCounts::*field,
+                           int before) {
+  wait_until([&] { return input_counts(b, label).*field > before; }, 2s);
+}
+
+inline void press(const Browser& b, const std::string& label, guint keyval) {
+  int before = input_counts(b, label).key;
+  press_key_in(label, keyval);
+  wait_for_input(b, label, &InputCounts::key, before);
+}
+
+inline void click_at(const Browser& b, const std::string& label, double x, double y) {
+  int before = input_counts(b, label).up;
+  click_in(label, x, y);
+  wait_for_input(b, label, &InputCounts::up, before);
+}
+
+inline void move_pointer(const Browser& b, const std::string& label, double x, double y) {
+  int before = input_counts(b, label).move;
+  move_pointer_in(label, x, y);
+  wait_for_input(b, label, &InputCounts::move, before);
+}
+
+// The centre of the first element matching `selector`, in the page of
+// `label`; {-1, -1} when there is none.
+inline std::pair<double, double> centre_of(const Browser& b, const std::string& label,
+                                           const std::string& selector) {
+  json r = page_eval(b, label,
+                     "const el = document.querySelector(" + json(selector).dump() +
+                         R"();
+      if (!el) return [-1, -1];
+      const r = el.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];)");
+  if (!r.is_array()) return {-1, -1};
+  return {r[0].get<double>(), r[1].get<double>()};
+}
+
+// Clicks the element matching `selector` with the real pointer.
+inline void click_element(const Browser& b, const std::string& label, const std::string& selector) {
+  auto [x, y] = centre_of(b, label, selector);
+  ASSERT_GE(x, 0) << "no element " << selector;
+  click_at(b, label, x, y);
+}
+
 // A screenshot once the last changes have reached the screen; a page's first
 // frames can take a while on a busy machine.
 inline void look(const std::string& path) {
   pump_for(3000ms);
   screenshot(path);
 }
+
+// A test of one game page, opened in the window "game" by `open`.
+class GamePage : public ::testing::Test {
+ protected:
+  void open(const std::string& file) {
+    ASSERT_TRUE(browser.wait_for_load("main"));
+    ASSERT_TRUE(open_game(browser, file));
+    pump_for(200ms);  // first layout, before real input
+  }
+  json run(const std::string& body) { return page_eval(browser, kGame, body); }
+
+  Browser browser;
+};
 
 // A test with the browser running and a game page to evaluate in.
 class GameTest : public ::testing::Test {
