@@ -240,6 +240,38 @@ TEST(EmbeddedPages, ServesTheGpuTestScriptAsScriptWithoutThePolicy) {
           << key << " refers to the script";
 }
 
+// The whole asset set: a page missing from the build, or one too many, fails.
+TEST(EmbeddedPages, AreExactlyTheShippedSet) {
+  EXPECT_EQ(page_asset_keys(), (std::vector<std::string>{
+                                   "/about.html",
+                                   "/ai.html",
+                                   "/engine.html",
+                                   "/eula.html",
+                                   "/games.html",
+                                   "/games/brick-breaker.html",
+                                   "/games/color-sort.html",
+                                   "/games/flappy-jump.html",
+                                   "/games/math-quiz.html",
+                                   "/games/maze-runner.html",
+                                   "/games/memory-match.html",
+                                   "/games/music-maker.html",
+                                   "/games/pixel-art.html",
+                                   "/games/simon-says.html",
+                                   "/games/sliding-puzzle.html",
+                                   "/games/snake.html",
+                                   "/games/tic-tac-toe.html",
+                                   "/games/twenty-forty-eight.html",
+                                   "/games/typing-race.html",
+                                   "/games/whack-a-mole.html",
+                                   "/games/word-scramble.html",
+                                   "/index.html",
+                                   "/newtab.html",
+                                   "/shell.html",
+                                   "/test.html",
+                                   "/tovik-gpu-test.js",
+                               }));
+}
+
 TEST(EmbeddedPages, KeysAreExactPaths) {
   ASSERT_TRUE(page_asset("/index.html").has_value());
   EXPECT_EQ(page_asset("index.html"), std::nullopt);
