@@ -1,34 +1,27 @@
 #pragma once
-// A loopback HTTP server for the peer figures: it serves one page that calls
-// back when it has loaded, and notes when that call arrived. The same page
-// and the same moment for every browser measured, ours included.
+// The loopback page of the peer figures: it calls back when it has loaded,
+// and the server notes when that call arrived. The same page and the same
+// moment for every browser measured, ours included.
 
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
+
+#include "tests/e2e/loopback_server.h"
 
 namespace kalmora::bench {
 
 class BeaconServer {
  public:
-  BeaconServer();  // listens on a free port of 127.0.0.1 at once
-  ~BeaconServer();
-  BeaconServer(const BeaconServer&) = delete;
-  BeaconServer& operator=(const BeaconServer&) = delete;
-
-  std::string page_url() const;
+  BeaconServer();
+  std::string page_url() const { return server_.url("/page.html"); }
   // now_ns() when the page's beacon first arrived since the last reset, or 0.
   std::int64_t beacon_at() const { return beacon_at_; }
   void reset() { beacon_at_ = 0; }
 
  private:
-  void run();
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> beacon_at_{0};
-  std::thread thread_;
+  testing::LoopbackServer server_;  // last: its thread notes into beacon_at_
 };
 
 }  // namespace kalmora::bench

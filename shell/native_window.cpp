@@ -194,7 +194,8 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
       [](gpointer p, GClosure*) { delete static_cast<WindowData*>(p); }, GConnectFlags(0));
 
   WebKitWebView* webview = create_webview(core, s.label, s.label,
-                                          s.shared_process && s.page.kind == WebviewPage::Kind::App);
+                                          s.shared_process && s.page.kind == WebviewPage::Kind::App,
+                                          s.composited);
   n->webview = webview;
   if (s.background) paint_background(widget, webview, *s.background);
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(webview));

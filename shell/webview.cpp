@@ -45,7 +45,8 @@ WebKitWebContext* create_web_context(AppCore& core) {
 }
 
 WebKitWebView* create_webview(AppCore& core, const std::string& label,
-                              const std::string& window_label, bool shared_process) {
+                              const std::string& window_label, bool shared_process,
+                              bool composited) {
   auto ucm = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
 
   std::string globals = window_globals(label, window_label);
@@ -65,6 +66,9 @@ WebKitWebView* create_webview(AppCore& core, const std::string& label,
   attach_secret_channel(core, ucm.get());
 
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  if (!composited)
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   WebKitWebView* relative = shared_process ? shared_process_member() : nullptr;
   auto* view = WEBKIT_WEB_VIEW(
       relative ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relative,

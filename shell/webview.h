@@ -18,7 +18,9 @@ WebKitWebContext* create_web_context(AppCore& core);
 // `shared_process`, the view joins the one web process of application pages
 // (see shared_process.h); it keeps a user content manager and settings of its
 // own either way, since the bridge tells callers apart by the former.
+// Without `composited`, the page is drawn without accelerated compositing.
 WebKitWebView* create_webview(AppCore& core, const std::string& label,
-                              const std::string& window_label, bool shared_process = false);
+                              const std::string& window_label, bool shared_process = false,
+                              bool composited = true);
 
 }  // namespace kalmora::shell

@@ -20,6 +20,9 @@ shell::WindowSettings main_window_settings() {
   s.background = PAGE_BACKGROUND;
   // The chrome page and nothing else: the backend's callbacks go to it.
   s.keep_page = true;
+  // A band of text and buttons: no GPU layers needed, and their buffers
+  // would cost more than the page itself.
+  s.composited = false;
   return s;
 }
 

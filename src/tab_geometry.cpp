@@ -48,6 +48,9 @@ shell::WindowSettings tab_window_settings(const std::string& label, const PageTa
   // Built-in pages are one origin and one trust level; the chrome keeps a
   // process of its own, so a busy page never freezes the band.
   s.shared_process = page.kind == PageTarget::Kind::BuiltIn;
+  // Built-in pages are plain documents and canvases: drawn without GPU
+  // layers, each costs a few MiB instead of tens. Outside sites keep them.
+  s.composited = page.kind != PageTarget::Kind::BuiltIn;
   // Closing the main window ends the program, tabs still being built too.
   s.destroy_with_parent = true;
   // The window manager would otherwise push a tab window that reaches past a

@@ -165,8 +165,13 @@ TEST(Commands, AScriptBeyondTheWaitingOnesIsRefused) {
       const seen = [];
       const codes = ['(7n ** 300000n).toString().length'];
       for (let i = 1; i <= 9; i++) codes.push(String(i));
-      const answers = await Promise.all(codes.map((code, i) =>
-          call('tivra_execute', {code}).then((answer) => { seen.push(i); return answer.value; })));
+      const send = (code, i) =>
+          call('tivra_execute', {code}).then((answer) => { seen.push(i); return answer.value; });
+      // The slow one first, and running (it takes its full 200 ms) before
+      // the others arrive: the one running is not among the waiting.
+      const first = send(codes[0], 0);
+      await new Promise((r) => setTimeout(r, 50));
+      const answers = await Promise.all([first, ...codes.slice(1).map((code, i) => send(code, i + 1))]);
       return {seen, answers};)");
   EXPECT_EQ(r["seen"], json({9, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(r["answers"],

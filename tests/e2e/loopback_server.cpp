@@ -33,6 +33,11 @@ void LoopbackServer::redirect(const std::string& path, std::string location, int
   redirects_[path] = {status, std::move(location)};
 }
 
+void LoopbackServer::observe(std::function<void(const std::string& path)> observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
 std::string LoopbackServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
@@ -60,6 +65,7 @@ void LoopbackServer::run() {
     std::string status = "200 OK", type = "text/plain", body = "not found", extra;
     {
       std::lock_guard lock(mutex_);
+      if (observer_) observer_(path);
       auto it = pages_.find(path);
       auto moved = redirects_.find(path);
       if (moved != redirects_.end()) {
