@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <string_view>
 
 #include "shell/app_core.h"
 #include "shell/fullscreen.h"
@@ -118,10 +119,25 @@ void on_window_realize(GtkWidget* window, gpointer data) {
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
-// The colour the window shows before (and wherever) its web view paints.
+// Once a document is in, an outside one that sets no background of its own
+// shows the web's white, as in any browser; application pages keep the
+// window's colour, so moving between them never flashes.
+void on_webview_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer colour) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(webview);
+  static const GdkRGBA white{1, 1, 1, 1};
+  const bool app_page = uri && std::string_view(uri).starts_with(app_url(""));
+  webkit_web_view_set_background_color(webview,
+                                       app_page ? static_cast<GdkRGBA*>(colour) : &white);
+}
+
+// The colour the window shows before its web view paints.
 void paint_background(GtkWidget* window, WebKitWebView* webview, const RgbColour& c) {
   const GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1.0};
   webkit_web_view_set_background_color(webview, &rgba);
+  g_signal_connect_data(
+      webview, "load-changed", G_CALLBACK(on_webview_load_changed), gdk_rgba_copy(&rgba),
+      [](gpointer p, GClosure*) { gdk_rgba_free(static_cast<GdkRGBA*>(p)); }, GConnectFlags(0));
   GCharPtr css(
       g_strdup_printf("window { background-color: #%02x%02x%02x; }", c.red, c.green, c.blue));
   auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());

@@ -73,7 +73,9 @@ struct WindowSettings {
   // it is fullscreen.
   bool keep_placement = false;
   // What the window and its web view show where the page has not painted
-  // (before its first frame); the toolkit's own colours otherwise.
+  // (before its first frame); the toolkit's own colours otherwise. Once a
+  // document of another origin than the application's is in, its web view
+  // shows the web's white wherever that document sets no background.
   std::optional<RgbColour> background;
   // The web view shows `page` and nothing else: every other navigation of it
   // is refused, and scripts are evaluated in it, and overlay regions taken

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/loopback_server.h"
 #include "tests/e2e/page_helpers.h"
 #include "tests/e2e/x11_helpers.h"
 
@@ -101,6 +102,26 @@ TEST(WindowBackground, TabWindowShowsThePaletteBeforeItsPageLoads) {
       pump_for(10ms);
     }
     EXPECT_EQ(seen, std::set<unsigned>{kPageBackground}) << step << ":" << hex(seen);
+  }
+}
+
+TEST(WindowBackground, AnOutsidePageWithoutABackgroundOfItsOwnIsWhite) {
+  LoopbackServer server;
+  server.serve("/plain.html", "<!doctype html><title>Plain</title><p>text");
+  server.serve("/dark.html",
+               "<!doctype html><title>Dark</title><body style='background:#203040'><p>text");
+  Browser browser;
+  wait_for_first_tab(browser);
+  for (auto [path, colour] : {std::pair{"/plain.html", 0xffffffu}, {"/dark.html", 0x203040u}}) {
+    ASSERT_TRUE(query(browser, "navigate_tab", {{"url", server.url(path)}}).is_null()) << path;
+    ASSERT_TRUE(wait_until([&] { return url_of(browser, "tab-1") == server.url(path); })) << path;
+    ASSERT_TRUE(browser.wait_for_load("tab-1")) << path;
+    std::set<unsigned> seen;
+    EXPECT_TRUE(wait_until([&] {
+      auto colours = colours_below("tab-1", 40);
+      if (colours) seen = *colours;
+      return seen == std::set<unsigned>{colour};
+    }, 10s)) << path << ":" << hex(seen);
   }
 }
 
