@@ -234,6 +234,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], name) == 0) {
       run(spawn);
       std::fflush(stdout);
+      // For a look at the processes of a finished run, by hand.
+      if (const char* hold = std::getenv("KALMORA_BENCH_HOLD_S")) run_for(std::atoi(hold) * 1000ms);
       std::_Exit(0);  // the web processes end with their connection
     }
   give_up(std::string("unknown mode ") + argv[1]);
