@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "tests/e2e/helper_process.h"
 #include "tests/e2e/private_bus.h"
 
 namespace {
+
+using kalmora::testing::HelperProcess;
+using kalmora::testing::start_helper;
 
 class PrivateDisplay : public ::testing::Environment {
  public:
@@ -24,30 +27,12 @@ class PrivateDisplay : public ::testing::Environment {
     // No accessibility bus: nothing in a test reads it, and its clients
     // would wait on it at exit.
     setenv("NO_AT_BRIDGE", "1", 1);
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      close(fds[0]);
-      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed at its time-out leaves no server
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    wm_ = fork();
-    if (wm_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    HelperProcess xvfb = start_helper({"Xvfb", "-displayfd", "{fd}", "-screen", "0",
+                                       "1920x1200x24", "-nolisten", "tcp"});
+    xvfb_ = xvfb.pid;
+    if (xvfb.line.empty()) return;
+    setenv("DISPLAY", (":" + xvfb.line).c_str(), 1);
+    wm_ = start_helper({"openbox", "--sm-disable"}).pid;
     usleep(300000);  // let the window manager take the screen
   }
 

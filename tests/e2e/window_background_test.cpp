@@ -1,10 +1,7 @@
 // What the windows show before their pages have painted: the pages' own
 // background, never the toolkit's light grey or the web view's white.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <set>
@@ -12,6 +9,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/loopback_server.h"
+#include "tests/e2e/loopback_socket.h"
 #include "tests/e2e/page_helpers.h"
 #include "tests/e2e/x11_helpers.h"
 
@@ -25,16 +23,7 @@ constexpr unsigned kBandBackground = 0x111827;  // the chrome page's --s1
 // before its load for as long as the test looks.
 class SilentServer {
  public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 16) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port_ = ntohs(address.sin_port);
-  }
+  SilentServer() { fd_ = listen_on_loopback(port_); }
   ~SilentServer() { close(fd_); }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
