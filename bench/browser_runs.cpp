@@ -127,11 +127,12 @@ void memory(std::int64_t) {
   s.navigate(url);  // the first tab onto the page
   int tabs = 1;
   for (int count : kMemoryTabs) {
-    for (; tabs < count; ++tabs)
+    for (; tabs < count; ++tabs) {
       s.run_script("await window.__APP__.core.invoke('create_tab', " + json{{"url", url}}.dump() +
                    ")");
-    if (!run_until([&] { return s.probe.loads_of(url, from) >= std::size_t(count); }))
-      give_up("the tabs did not load");
+      if (!run_until([&] { return s.probe.loads_of(url, from) > std::size_t(tabs); }))
+        give_up("a tab did not load");
+    }
     run_for(kMemorySettle);
     report("memory_" + std::to_string(count), tree_rss_mib());
     report("memory_pss_" + std::to_string(count), tree_pss_mib());
@@ -143,11 +144,12 @@ void builtin_tabs(std::int64_t) {
   Session s;
   const std::string page = shell::app_url("newtab.html");
   std::size_t from = s.probe.load_count();
-  s.run_script("await window.__APP__.core.invoke('navigate_tab', {url: 'kalmora://newtab'})");
-  for (int i = 1; i < kBuiltinTabs; ++i)
-    s.run_script("await window.__APP__.core.invoke('create_tab', {url: 'kalmora://newtab'})");
-  if (!run_until([&] { return s.probe.loads_of(page, from) >= std::size_t(kBuiltinTabs); }))
-    give_up("the built-in tabs did not load");
+  for (int i = 0; i < kBuiltinTabs; ++i) {
+    s.run_script(std::string("await window.__APP__.core.invoke(") +
+                 (i == 0 ? "'navigate_tab'" : "'create_tab'") + ", {url: 'kalmora://newtab'})");
+    if (!run_until([&] { return s.probe.loads_of(page, from) > std::size_t(i); }))
+      give_up("a built-in tab did not load");
+  }
   run_for(kMemorySettle);
   report("builtin_rss", tree_rss_mib());
   report("builtin_pss", tree_pss_mib());

@@ -29,14 +29,36 @@ constexpr const char* kScheme = "floor";
 constexpr const char* kPageUrl = "floor://localhost/page.html";
 constexpr const char* kPage =
     "<!doctype html><html><head><title>Floor</title></head><body></body></html>";
+// The browser's own documents for its first two windows, the chrome band and
+// the terms page, read from the source tree: what the toolkit takes to show
+// those very pages, with none of the browser's code around them.
+constexpr const char* kChromeDocUrl = "floor://localhost/shell.html";
+constexpr const char* kTermsDocUrl = "floor://localhost/eula.html";
 constexpr const char* kHandler = "floor";
 // The browser's main window and the height of its tabs under the chrome band.
 constexpr int kWidth = 1400, kMainHeight = 900, kTabHeight = 900 - 84;
 
+// The page's bytes: the floor's own, or one of the browser's documents.
+std::string floor_document(const std::string& path) {
+  if (path != "/shell.html" && path != "/eula.html") return kPage;
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  const std::string file = std::string(KALMORA_PAGES_DIR) + path;
+  if (!g_file_get_contents(file.c_str(), &bytes, &size, nullptr)) give_up("cannot read " + file);
+  std::string document(bytes, size);
+  g_free(bytes);
+  return document;
+}
+
 void on_floor_request(WebKitURISchemeRequest* request, gpointer) {
-  auto stream = GObjectPtr<GInputStream>::adopt(
-      g_memory_input_stream_new_from_data(kPage, gssize(std::strlen(kPage)), nullptr));
-  webkit_uri_scheme_request_finish(request, stream.get(), gint64(std::strlen(kPage)), "text/html");
+  auto* document = new std::string(floor_document(webkit_uri_scheme_request_get_path(request)));
+  auto bytes = g_bytes_new_with_free_func(
+      document->data(), document->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+      document);
+  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+  webkit_uri_scheme_request_finish(request, stream.get(), gint64(g_bytes_get_size(bytes)),
+                                   "text/html");
+  g_bytes_unref(bytes);
 }
 
 // Windows with one web view each, and when each view finished loading.
@@ -140,6 +162,15 @@ void first_tab(std::int64_t spawn) {
   report("first_tab", ms_between(spawn, floor.wait_loaded(tab)));
 }
 
+// Both windows at once as above, on the browser's chrome and terms documents.
+void own_documents(std::int64_t spawn) {
+  Floor floor;
+  WebKitWebView* main = floor.open(kChromeDocUrl, kMainHeight);
+  WebKitWebView* tab = floor.open(kTermsDocUrl, kTabHeight);
+  report("startup_docs", ms_between(spawn, floor.wait_loaded(main)));
+  report("first_tab_docs", ms_between(spawn, floor.wait_loaded(tab)));
+}
+
 void calls(std::int64_t) {
   Floor floor;
   std::vector<std::int64_t> arrivals;
@@ -171,7 +202,9 @@ void navigation(std::int64_t) {
 }
 
 // One web view per tab on the loopback page besides the main one; as in the
-// browser only the newest tab is shown.
+// browser, tabs are opened one after the other, each shown until its page
+// has loaded and hidden when the next comes. (A view hidden before it was
+// ever drawn costs half as much, but no browser tab is that.)
 void memory(std::int64_t) {
   testing::LoopbackServer server;
   server.serve(kLoopbackPath, kLoopbackPage);
@@ -182,8 +215,8 @@ void memory(std::int64_t) {
     while (int(tabs.size()) < count) {
       if (!tabs.empty()) floor.hide(tabs.back());
       tabs.push_back(floor.open(server.url(kLoopbackPath), kTabHeight));
+      floor.wait_loaded(tabs.back());
     }
-    for (auto* tab : tabs) floor.wait_loaded(tab);
     run_for(kMemorySettle);
     report("memory_" + std::to_string(count), tree_rss_mib());
     report("memory_pss_" + std::to_string(count), tree_pss_mib());
@@ -198,8 +231,8 @@ void builtin_tabs(std::int64_t) {
   while (int(tabs.size()) < kBuiltinTabs) {
     if (!tabs.empty()) floor.hide(tabs.back());
     tabs.push_back(floor.open(kPageUrl, kTabHeight));
+    floor.wait_loaded(tabs.back());
   }
-  for (auto* tab : tabs) floor.wait_loaded(tab);
   run_for(kMemorySettle);
   report("builtin_rss", tree_rss_mib());
   report("builtin_pss", tree_pss_mib());
@@ -217,7 +250,8 @@ void beacon(std::int64_t) {
 }
 
 constexpr std::pair<const char*, void (*)(std::int64_t)> kModes[] = {
-    {"startup", startup},       {"first_tab", first_tab}, {"calls", calls},
+    {"startup", startup},       {"first_tab", first_tab}, {"own_documents", own_documents},
+    {"calls", calls},
     {"navigation", navigation}, {"memory", memory},       {"builtin_tabs", builtin_tabs},
     {"beacon", beacon},
 };

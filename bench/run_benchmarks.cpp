@@ -35,19 +35,25 @@ struct Job {
 };
 constexpr Job kJobs[] = {
     {Side::Browser, "startup"},  {Side::Floor, "startup"},  {Side::Floor, "first_tab"},
+    {Side::Floor, "own_documents"},
     {Side::Browser, "calls"},    {Side::Floor, "calls"},    {Side::Browser, "navigation"},
     {Side::Floor, "navigation"}, {Side::Browser, "memory"}, {Side::Floor, "memory"},
     {Side::Browser, "builtin_tabs"}, {Side::Floor, "builtin_tabs"}, {Side::Browser, "menu"},
 };
 
+// A figure of the table; the floor's side is read under `floor_key` when
+// it measures the figure another way.
 struct Row {
   const char* key;
   const char* title;
   const char* unit;
+  const char* floor_key = nullptr;
 };
 constexpr Row kRows[] = {
     {"startup", "start-up: process start to chrome page loaded", "ms"},
     {"first_tab", "first tab: process start to its page loaded", "ms"},
+    {"startup", "  the same, floor on the chrome's document", "ms", "startup_docs"},
+    {"first_tab", "  the same, floor on the terms document", "ms", "first_tab_docs"},
     {"ipc_median", "IPC round trip, get_tabs: median", "µs"},
     {"ipc_p99", "IPC round trip, get_tabs: p99", "µs"},
     {"navigation", "navigation: navigate_tab to load finished", "ms"},
@@ -110,7 +116,7 @@ void print_table(int runs, const Figures& browser, const Figures& floor,
   std::printf("%s%s%s%sratio\n", pad("figure", 48).c_str(), pad("unit", 6).c_str(),
               pad("browser", 28).c_str(), pad("floor", 28).c_str());
   for (const Row& row : kRows) {
-    auto b = of(browser, row.key), f = of(floor, row.key);
+    auto b = of(browser, row.key), f = of(floor, row.floor_key ? row.floor_key : row.key);
     std::printf("%s%s%s%s%s\n", pad(row.title, 48).c_str(), pad(row.unit, 6).c_str(),
                 pad(cell(b), 28).c_str(), pad(cell(f), 28).c_str(), ratio(b, f).c_str());
   }
@@ -119,7 +125,9 @@ void print_table(int runs, const Figures& browser, const Figures& floor,
       "run's\n%d and %d sequential calls, timed natively from one call's arrival to the next's. "
       "Navigation:\n%d a run, each one sample. The first tab includes the browser's 300 ms wait. "
       "Memory: VmRSS of\nthe process and all its descendants; the floor has the main web view "
-      "besides one per tab.\n",
+      "besides one per tab,\neach tab shown until loaded, then hidden. \"The same, floor on ...\": "
+      "the floor's two windows\nshow the browser's own chrome and terms documents instead of an "
+      "empty page.\n",
       kIpcCalls, kScriptCalls, kNavigations);
   for (auto& [job, count] : failures)
     std::printf("failed runs of %s: %d (their figures are missing)\n", job.c_str(), count);

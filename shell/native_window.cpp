@@ -12,6 +12,7 @@
 #include "shell/kept_page.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
+#include "shell/show_on_commit.h"
 #include "shell/webview.h"
 #include "shell/window_registry.h"
 
@@ -209,9 +210,9 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
       widget, "destroy", G_CALLBACK(on_window_destroy), data,
       [](gpointer p, GClosure*) { delete static_cast<WindowData*>(p); }, GConnectFlags(0));
 
-  WebKitWebView* webview = create_webview(core, s.label, s.label,
-                                          s.shared_process && s.page.kind == WebviewPage::Kind::App,
-                                          s.composited);
+  const bool joins_shared_process = s.shared_process && s.page.kind == WebviewPage::Kind::App;
+  WebKitWebView* webview =
+      create_webview(core, s.label, s.label, joins_shared_process, s.composited);
   n->webview = webview;
   if (s.background) paint_background(widget, webview, *s.background);
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(webview));
@@ -221,6 +222,7 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
         {on ? WindowEvent::Kind::EnteredFullscreen : WindowEvent::Kind::LeftFullscreen, {}, {}});
   });
   gtk_widget_show(GTK_WIDGET(webview));
+  if (joins_shared_process) show_on_commit(webview);
   if (s.keep_page) {
     n->kept_page = page_uri(s.page);
     keep_page(webview, n->kept_page);

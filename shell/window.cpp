@@ -188,7 +188,8 @@ void Window::set_fullscreen(bool on) const {
 }
 
 void Window::show() const {
-  change_native(label_, [](NativeWindow& n) { gtk_widget_show_all(n.window); });
+  // The window alone: its web view may be waiting for its first document.
+  change_native(label_, [](NativeWindow& n) { gtk_widget_show(n.window); });
 }
 
 void Window::hide() const {

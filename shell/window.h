@@ -59,10 +59,10 @@ struct WindowSettings {
   // on application pages that ask for it. Ignored for outside pages, which
   // always get a process of their own.
   bool shared_process = false;
-  // Draws the page through accelerated compositing (layers on the GPU, or
-  // its software stand-in). Without it the page is painted straight into the
-  // window: no WebGL, and none of the buffers a composited view keeps, tens
-  // of MiB each, which simple pages do not need.
+  // Draws the page through accelerated compositing (layers on the GPU).
+  // Without it, or on a machine without a GPU, the page is painted on the
+  // CPU, WebGL included, with none of the buffers a composited view keeps,
+  // tens of MiB each, which simple pages do not need.
   bool composited = true;
   // Destroyed together with the transient_for window; a build that the main
   // thread carries out after that window is gone is dropped, its label freed.

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "shell/window_registry.h"
 
 #include "tests/e2e/loopback_server.h"
 #include "tests/e2e/page_helpers.h"
@@ -59,6 +62,49 @@ TEST(ProcessSharing, BuiltInTabsShareOneProcessApartFromTheChromeAndOutsideSites
   EXPECT_TRUE(answers_while_busy(browser, outside, "main"));
   EXPECT_TRUE(answers_while_busy(browser, outside, games));
   EXPECT_TRUE(answers_while_busy(browser, outside, outside2)) << "each outside tab has its own";
+}
+
+// What a tab's web view looked like at each step of its first load.
+struct LoadStep {
+  WebKitLoadEvent event;
+  bool drawn;
+  bool focused;
+};
+
+void note_step(WebKitWebView* view, WebKitLoadEvent event, gpointer steps) {
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  static_cast<std::vector<LoadStep>*>(steps)->push_back(
+      {event, bool(gtk_widget_get_visible(GTK_WIDGET(view))),
+       gtk_window_get_focus(GTK_WINDOW(window)) == GTK_WIDGET(view)});
+}
+
+// Drawn before its document is in, a view joining the running process would
+// stall the whole program while the toolkit waited for its first picture.
+TEST(ProcessSharing, ATabJoiningTheSharedProcessIsDrawnOnceItsDocumentIsInAndTakesTheKeys) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  open_tab(browser, "kalmora://newtab");
+
+  std::vector<LoadStep> steps;
+  WebKitWebView* watched = nullptr;
+  browser.app().get_window("main")->eval(
+      "window.__APP__.core.invoke('create_tab', {url: 'kalmora://games'})");
+  // The third tab: the terms page and the new-tab page came first. Watched
+  // from the first turn of the loop that finds its view.
+  ASSERT_TRUE(wait_until([&] {
+    shell::NativeWindow* native = shell::WindowRegistry::instance().native("tab-3");
+    if (!watched && native && native->webview) {
+      watched = native->webview;
+      g_signal_connect(watched, "load-changed", G_CALLBACK(note_step), &steps);
+    }
+    return !steps.empty() && steps.back().event == WEBKIT_LOAD_FINISHED;
+  }));
+  for (const LoadStep& step : steps) {
+    if (step.event == WEBKIT_LOAD_STARTED) EXPECT_FALSE(step.drawn) << "drawn before its document";
+    if (step.event == WEBKIT_LOAD_COMMITTED) EXPECT_TRUE(step.drawn);
+  }
+  EXPECT_TRUE(steps.back().drawn);
+  EXPECT_TRUE(steps.back().focused) << "the new page takes the keys";
 }
 
 }  // namespace
