@@ -250,9 +250,13 @@ void beacon(std::int64_t) {
 }
 
 constexpr std::pair<const char*, void (*)(std::int64_t)> kModes[] = {
-    {"startup", startup},       {"first_tab", first_tab}, {"own_documents", own_documents},
+    {"startup", startup},
+    {"first_tab", first_tab},
+    {"own_documents", own_documents},
     {"calls", calls},
-    {"navigation", navigation}, {"memory", memory},       {"builtin_tabs", builtin_tabs},
+    {"navigation", navigation},
+    {"memory", memory},
+    {"builtin_tabs", builtin_tabs},
     {"beacon", beacon},
 };
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "shell/window_registry.h"
-
 #include "tests/e2e/loopback_server.h"
 #include "tests/e2e/page_helpers.h"
 
