@@ -37,11 +37,14 @@ struct Session {
     first_tab = *tab_load;
   }
 
-  // Runs `body` as an async function in the chrome page and gives its result.
-  json run_script(const std::string& body, std::chrono::milliseconds timeout = 120s) {
+  // Runs `body` as an async function in the page of window `label` (the
+  // chrome page by default) and gives its result.
+  json run_script(const std::string& body, std::chrono::milliseconds timeout = 120s,
+                  const std::string& label = "main") {
     std::optional<shell::Result<std::string>> out;
-    browser.app().get_window("main")->evaluate_with_result(
-        body, [&](shell::Result<std::string> r) { out = std::move(r); });
+    auto window = browser.app().get_window(label);
+    if (!window) give_up("no window " + label);
+    window->evaluate_with_result(body, [&](shell::Result<std::string> r) { out = std::move(r); });
     if (!run_until([&] { return out.has_value(); }, timeout)) give_up("a page script timed out");
     if (!*out) give_up("a page script failed: " + out->error());
     return json::parse(out->value());
@@ -185,6 +188,32 @@ void menu(std::int64_t) {
   }
 }
 
+// The self-test page opened from the menu as a user would, then its full
+// run: from the press on "Run All" to the summary, as the page times it.
+void selftest(std::int64_t) {
+  Session s;
+  const std::string page = shell::app_url("test.html");
+  std::size_t from = s.probe.load_count();
+  s.run_script(R"js(document.querySelector('button[onclick="showMenu()"]').click();
+                  await new Promise(r => setTimeout(r, 50));
+                  [...document.querySelectorAll('#kmenu .mi')]
+                      .find(e => e.textContent.startsWith('🧪 Run Auto Tests')).click();)js");
+  if (!run_until([&] { return s.probe.loads_of(page, from) > 0; }))
+    give_up("the self-test page did not load");
+  const std::string tab =
+      s.run_script("return await window.__APP__.core.invoke('get_active_tab')").get<std::string>();
+  json took = s.run_script(R"(
+      const press = [...document.querySelectorAll('.btns button')]
+          .find(b => b.textContent === '▶ Run All Tests');
+      const start = performance.now();
+      press.click();
+      while (running) await new Promise(r => setTimeout(r, 10));
+      if (!document.body.textContent.includes('Total: ')) throw new Error('no summary');
+      return performance.now() - start;)",
+                           120s, tab);
+  report("selftest_run", took.get<double>());
+}
+
 // For the peer figures: the first tab onto the driver's beacon page, then
 // nothing until the driver ends the run.
 void beacon(std::int64_t) {
@@ -199,7 +228,7 @@ void beacon(std::int64_t) {
 constexpr std::pair<const char*, void (*)(std::int64_t)> kModes[] = {
     {"startup", startup}, {"calls", calls},   {"navigation", navigation},
     {"memory", memory},   {"builtin_tabs", builtin_tabs}, {"menu", menu},
-    {"beacon", beacon}};
+    {"selftest", selftest}, {"beacon", beacon}};
 
 }  // namespace
 

@@ -39,6 +39,7 @@ constexpr Job kJobs[] = {
     {Side::Browser, "calls"},    {Side::Floor, "calls"},    {Side::Browser, "navigation"},
     {Side::Floor, "navigation"}, {Side::Browser, "memory"}, {Side::Floor, "memory"},
     {Side::Browser, "builtin_tabs"}, {Side::Floor, "builtin_tabs"}, {Side::Browser, "menu"},
+    {Side::Browser, "selftest"},
 };
 
 // A figure of the table; the floor's side is read under `floor_key` when
@@ -67,6 +68,7 @@ constexpr Row kRows[] = {
     {"builtin_pss", "memory (PSS), 10 tabs on built-in pages", "MiB"},
     {"menu_ai", "menu entry to the AI page loaded", "ms"},
     {"menu_games", "menu entry to the games hub loaded", "ms"},
+    {"selftest_run", "self-test page: Run All to its summary", "ms"},
     {"tivra_median", "tivra_execute \"2 + 2\": median", "ms"},
     {"tivra_loop", "tivra_execute endless loop to rejection", "ms"},
 };
