@@ -221,8 +221,10 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
         label,
         {on ? WindowEvent::Kind::EnteredFullscreen : WindowEvent::Kind::LeftFullscreen, {}, {}});
   });
-  gtk_widget_show(GTK_WIDGET(webview));
-  if (joins_shared_process) show_on_commit(webview);
+  if (joins_shared_process)
+    show_on_commit(webview);
+  else
+    gtk_widget_show(GTK_WIDGET(webview));
   if (s.keep_page) {
     n->kept_page = page_uri(s.page);
     keep_page(webview, n->kept_page);

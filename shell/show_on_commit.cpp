@@ -26,7 +26,6 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*, g
 }  // namespace
 
 void show_on_commit(WebKitWebView* view) {
-  gtk_widget_hide(GTK_WIDGET(view));
   // The handlers carry reveal's address as their data, to find them again.
   auto tag = reinterpret_cast<gpointer>(&reveal);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), tag);

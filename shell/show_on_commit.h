@@ -12,8 +12,8 @@
 
 namespace kalmora::shell {
 
-// Hides `view` and shows it again once its first load commits or fails,
-// then gives it the keyboard focus if nothing in its window has it.
+// Shows `view`, not shown yet, once its first load commits or fails, then
+// gives it the keyboard focus if nothing in its window has it.
 void show_on_commit(WebKitWebView* view);
 
 }  // namespace kalmora::shell

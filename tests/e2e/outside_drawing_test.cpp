@@ -29,7 +29,7 @@ TEST(OutsideDrawing, WebGlAndThreeDimensionalTransformsReachTheScreen) {
   LoopbackServer server;
   server.serve("/draw.html", kDrawingPage);
   Browser browser;
-  ASSERT_TRUE(browser.wait_for_load("main"));
+  wait_for_first_tab(browser);  // the terms tab would open above ours
   json tab = query(browser, "create_tab", {{"url", server.url("/draw.html")}});
   const std::string id = tab.value("id", "");
   ASSERT_TRUE(browser.wait_for_load(id)) << tab;
