@@ -5,7 +5,6 @@
 #include "shell/app_core.h"
 #include "shell/bridge.h"
 #include "shell/overlay.h"
-#include "shell/render_node.h"
 #include "shell/scheme.h"
 #include "shell/secret_channel.h"
 #include "shell/shared_process.h"
@@ -67,11 +66,9 @@ WebKitWebView* create_webview(AppCore& core, const std::string& label,
   attach_secret_channel(core, ucm.get());
 
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-  // Without a GPU, compositing runs GL on the CPU: some 65 MiB more in every
-  // web process and no speed gained; pages, WebGL and 3D transforms included,
-  // are drawn the same without it.
-  static const bool gpu = has_render_node();
-  if (!composited || !gpu)
+  // A composited view keeps WebKit's own policy, as other WebKitGTK browsers
+  // do: only it culls back faces and keeps every 3D effect right.
+  if (!composited)
     webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   WebKitWebView* relative = shared_process ? shared_process_member() : nullptr;

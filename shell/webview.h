@@ -18,8 +18,8 @@ WebKitWebContext* create_web_context(AppCore& core);
 // `shared_process`, the view joins the one web process of application pages
 // (see shared_process.h); it keeps a user content manager and settings of its
 // own either way, since the bridge tells callers apart by the former.
-// Without `composited`, or without a GPU (see render_node.h), the page is
-// drawn without accelerated compositing.
+// Without `composited`, the page is drawn without accelerated compositing;
+// with it, WebKit's default drawing policy holds.
 WebKitWebView* create_webview(AppCore& core, const std::string& label,
                               const std::string& window_label, bool shared_process = false,
                               bool composited = true);

@@ -59,10 +59,11 @@ struct WindowSettings {
   // on application pages that ask for it. Ignored for outside pages, which
   // always get a process of their own.
   bool shared_process = false;
-  // Draws the page through accelerated compositing (layers on the GPU).
-  // Without it, or on a machine without a GPU, the page is painted on the
-  // CPU, WebGL included, with none of the buffers a composited view keeps,
-  // tens of MiB each, which simple pages do not need.
+  // Draws the page with WebKit's default policy (accelerated compositing).
+  // Without it, the page is painted on the CPU, WebGL included, with none of
+  // the buffers a composited view keeps, tens of MiB each; but back faces are
+  // then drawn too (backface-visibility is ignored), so only pages that look
+  // the same either way may go without.
   bool composited = true;
   // Destroyed together with the transient_for window; a build that the main
   // thread carries out after that window is gone is dropped, its label freed.
