@@ -263,7 +263,9 @@ TEST_F(GamesHub, EachPuzzleAndArcadeGameRunsInTheFrame) {
   };
   for (const auto& g : games) {
     SCOPED_TRACE(g.id);
-    press(browser, "tab-1", GDK_KEY_Escape);  // back to the cards
+    // Back to the cards: a running game has the keys until the hub is clicked.
+    click_element(browser, "tab-1", "header h1");
+    press(browser, "tab-1", GDK_KEY_Escape);
     ASSERT_TRUE(wait_until([&] { return hub_state(browser)["welcome"] == true; }, 5s));
     click_element(browser, "tab-1", std::string("#gameGrid .card[data-id='") + g.id + "']");
     ASSERT_TRUE(frame_shows(g.title));
@@ -274,7 +276,9 @@ TEST_F(GamesHub, EachPuzzleAndArcadeGameRunsInTheFrame) {
         true);
   }
   // Snake runs into the wall by itself: its end text shows in the frame.
+  click_element(browser, "tab-1", "header h1");
   press(browser, "tab-1", GDK_KEY_Escape);
+  ASSERT_TRUE(wait_until([&] { return hub_state(browser)["welcome"] == true; }, 5s));
   click_element(browser, "tab-1", "#gameGrid .card[data-id='snake']");
   ASSERT_TRUE(frame_shows("Snake"));
   EXPECT_TRUE(wait_until(
