@@ -2,13 +2,30 @@
 
 #include <libsoup/soup.h>
 
+#include "shell/app_document.h"
 #include "shell/gobject_ptr.h"
 
 namespace kalmora::shell {
 namespace {
 
+// A request that names an origin, as requests across origins do, comes from
+// a document of that origin, even within a view of the application's.
+bool from_other_origin(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  return origin && std::string(kAppScheme) + "://" + std::string(kAppHost) != origin;
+}
+
 void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& lookup = *static_cast<AssetLookup*>(data);
+  if (from_other_origin(request) ||
+      !admit_app_request(webkit_uri_scheme_request_get_web_view(request))) {
+    // Not a byte for any document but the application's own.
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
+                                        "Not a page of the application"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
   const char* path = webkit_uri_scheme_request_get_path(request);
   ServedResource res = lookup(path ? path : "");
 

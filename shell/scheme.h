@@ -19,7 +19,9 @@ std::string app_url(std::string_view path);
 
 // Registers the scheme on `context` as secure, CORS-enabled and display
 // isolated (documents of other schemes cannot load its addresses), answering
-// every request with `lookup`. Main thread, once.
+// with `lookup` the requests of the views that may read the origin (see
+// app_document.h) unless a request names another origin; every other request
+// fails without a byte. Main thread, once.
 void register_app_scheme(WebKitWebContext* context, AssetLookup lookup);
 
 }  // namespace kalmora::shell

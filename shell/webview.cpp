@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app_core.h"
+#include "shell/app_document.h"
 #include "shell/bridge.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
@@ -78,6 +79,7 @@ WebKitWebView* create_webview(AppCore& core, const std::string& label,
                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context.get(),
                               "user-content-manager", ucm.get(), "settings", settings.get(),
                               nullptr));
+  track_app_documents(view);
   if (shared_process) join_shared_process(view);
   return view;
 }

@@ -1,11 +1,14 @@
 // What the built-in pages keep of their origin while outside documents are
 // kept out of it: synchronous requests and frames among built-in pages, links
-// among them, the backend's own loads and back and forward within a tab.
+// among them, the backend's own loads and back and forward among them; and
+// no way back into the origin from an outside page.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "shell/app_document.h"
+#include "shell/window_registry.h"
 #include "tests/e2e/loopback_server.h"
 #include "tests/e2e/page_helpers.h"
 
@@ -28,11 +31,22 @@ TEST(AppOriginReach, BuiltInPagesGetEachOtherSynchronouslyAndByFetch) {
       x.send();
       return [x.status, x.responseText.includes('<html')];
     };
+    const post = new XMLHttpRequest();
+    post.open('POST', 'newtab.html', false);
+    post.send('x=1');
+    const fallback = new XMLHttpRequest();
+    fallback.open('GET', 'no/such/page', false);
+    fallback.send();
     const fetched = await fetch('eula.html');
     return {newtab: sync('newtab.html'), absolute: sync('kalmora-app://localhost/eula.html'),
+            post: [post.status, post.responseText.includes('<html')],
+            splash: [fallback.status, fallback.responseText.includes('Loading browser shell...')],
             fetch: [fetched.status, (await fetched.text()).includes('<html')]};)");
-  EXPECT_EQ(got,
-            (json{{"newtab", {200, true}}, {"absolute", {200, true}}, {"fetch", {200, true}}}));
+  EXPECT_EQ(got, (json{{"newtab", {200, true}},
+                       {"absolute", {200, true}},
+                       {"post", {200, true}},
+                       {"splash", {200, true}},
+                       {"fetch", {200, true}}}));
 }
 
 TEST(AppOriginReach, BuiltInPageReachesTheDocumentOfItsOwnFrame) {
@@ -71,26 +85,55 @@ TEST(AppOriginReach, LinkBetweenBuiltInPagesIsFollowed) {
   EXPECT_TRUE(wait_for_page(browser, "probe", app_page("newtab.html")));
 }
 
-TEST(AppOriginReach, BackAndForwardWithinATabLeadBetweenItsBuiltInAndOutsidePages) {
-  LoopbackServer server;
-  server.serve("/out.html", "<!doctype html><title>out</title><p>outside");
+// A plain link of the page in `label`, followed in its own view.
+void follow_link(const Browser& b, const std::string& label, const std::string& href) {
+  ASSERT_EQ(page_eval(b, label,
+                      "const a = document.createElement('a'); a.href = " + json(href).dump() +
+                          "; document.body.appendChild(a); a.click(); return true;"),
+            true);
+}
+
+TEST(AppOriginReach, BackAndForwardLeadAmongTheBuiltInPagesOfATab) {
   Browser browser;
   wait_for_first_tab(browser);
   ASSERT_EQ(query(browser, "navigate_tab", {{"url", "kalmora://newtab"}}), nullptr);
   ASSERT_TRUE(wait_for_page(browser, "tab-1", app_page("newtab.html")));
-  // A plain link of the built-in page, followed in the tab itself.
-  ASSERT_EQ(page_eval(browser, "tab-1",
-                      "const a = document.createElement('a'); a.href = " +
-                          json(server.url("/out.html")).dump() +
-                          "; document.body.appendChild(a); a.click(); return true;"),
-            true);
-  ASSERT_TRUE(wait_for_page(browser, "tab-1", server.url("/out.html")));
+  follow_link(browser, "tab-1", "about.html");
+  ASSERT_TRUE(wait_for_page(browser, "tab-1", app_page("about.html")));
 
   ASSERT_EQ(query(browser, "tab_go_back"), nullptr);
-  EXPECT_TRUE(wait_for_page(browser, "tab-1", app_page("newtab.html")));
-  EXPECT_EQ(page_eval(browser, "tab-1", "return location.origin"), "kalmora-app://localhost");
+  EXPECT_TRUE(wait_for_url(browser, "tab-1", app_page("newtab.html")));
+  // The page it went back to still reads its origin.
+  EXPECT_EQ(page_eval(browser, "tab-1", R"(
+    const x = new XMLHttpRequest(); x.open('GET', 'index.html', false); x.send();
+    return [location.href, x.status];)"),
+            json::array({app_page("newtab.html"), 200}));
   ASSERT_EQ(query(browser, "tab_go_forward"), nullptr);
-  EXPECT_TRUE(wait_for_page(browser, "tab-1", server.url("/out.html")));
+  EXPECT_TRUE(wait_for_url(browser, "tab-1", app_page("about.html")));
+}
+
+// Back from an outside page to the built-in page it came from would restore
+// that page for whoever asked, the outside page itself included.
+TEST(AppOriginReach, AnOutsidePageLeadsItsViewNoWayBackIntoTheOrigin) {
+  LoopbackServer server;
+  server.serve("/out.html", "<!doctype html><title>out</title><p>outside");
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  open_app_window(browser, "probe");
+  follow_link(browser, "probe", server.url("/out.html"));
+  ASSERT_TRUE(wait_for_page(browser, "probe", server.url("/out.html")));
+  shell::NativeWindow* n = shell::WindowRegistry::instance().native("probe");
+  ASSERT_TRUE(n && n->webview);
+  const std::size_t admitted = shell::app_requests_admitted(n->webview);
+
+  for (const char* back : {"history.back()", "history.go(-1)"}) {
+    SCOPED_TRACE(back);
+    ASSERT_EQ(page_eval(browser, "probe", std::string(back) + "; return true"), true);
+    pump_for(1500ms);  // the page it asked for would be in by now
+    EXPECT_EQ(url_of(browser, "probe"), server.url("/out.html"));
+    EXPECT_EQ(page_eval(browser, "probe", "return location.href"), server.url("/out.html"));
+  }
+  EXPECT_EQ(shell::app_requests_admitted(n->webview), admitted);
 }
 
 }  // namespace
