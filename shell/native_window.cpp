@@ -13,6 +13,7 @@
 #include "shell/overlay.h"
 #include "shell/scheme.h"
 #include "shell/show_on_commit.h"
+#include "shell/standing_scripts.h"
 #include "shell/webview.h"
 #include "shell/window_registry.h"
 
@@ -229,6 +230,7 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
     n->kept_page = page_uri(s.page);
     keep_page(webview, n->kept_page);
   }
+  track_standing_scripts(webview, s.label);
   webkit_web_view_load_uri(webview, page_uri(s.page).c_str());
 
   if (s.visible) {

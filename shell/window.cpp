@@ -5,6 +5,7 @@
 #include "shell/gobject_ptr.h"
 #include "shell/kept_page.h"
 #include "shell/main_thread.h"
+#include "shell/standing_scripts.h"
 #include "shell/window_drag.h"
 #include "shell/window_registry.h"
 
@@ -249,6 +250,12 @@ void Window::eval(std::string script) const {
     if (n.webview && shows_own_page(n))
       webkit_web_view_evaluate_javascript(n.webview, script.c_str(), gssize(script.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+void Window::eval_standing(std::string key, std::string script) const {
+  change_native(label_, [key = std::move(key), script = std::move(script)](NativeWindow& n) {
+    set_standing_script(n, key, script);
   });
 }
 

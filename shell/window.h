@@ -156,6 +156,11 @@ class Window {
   void destroy() const;
   // Runs a script in the window's web view, without waiting for it.
   void eval(std::string script) const;
+  // Runs a script in the window's page once its document has loaded, and
+  // again in each document the page loads later, until a script under the
+  // same key replaces it; without waiting. Scripts run in the order they
+  // were last set, so each document of the page is told the latest of each.
+  void eval_standing(std::string key, std::string script) const;
 
   // Main thread only: runs `body` as the body of an async function in the
   // page's world and hands its awaited result, as JSON text, to `done` (a

@@ -19,6 +19,12 @@ const TabInfo* find_tab(const std::vector<TabInfo>& tabs, const std::string& id)
 
 enum class FollowUp { None, Switch, Create };
 
+// Each callback tells the whole of what it is about (the active tab, the
+// list), so the chrome page needs only the latest of each, and gets it also
+// when it loads, or reloads, after they were sent.
+const char* const TAB_SWITCHED_KEY = "onTabSwitched";
+const char* const TABS_UPDATED_KEY = "onTabsUpdated";
+
 }  // namespace
 
 std::string tab_switched_script(const TabInfo& tab) {
@@ -80,7 +86,7 @@ shell::Status activate_tab(const shell::AppHandle& app, AppState& state, const s
     auto tabs = state.tabs.lock();
     const TabInfo* tab = find_tab(*tabs, id);
     auto main = app.get_window(MAIN_WINDOW_LABEL);
-    if (tab && main) main->eval(tab_switched_script(*tab));
+    if (tab && main) main->eval_standing(TAB_SWITCHED_KEY, tab_switched_script(*tab));
   }
   notify_tabs_updated(app, state);
   return shell::ok_status();
@@ -96,7 +102,7 @@ void notify_tabs_updated(const shell::AppHandle& app, AppState& state) {
   }
   auto main = app.get_window(MAIN_WINDOW_LABEL);
   if (!main) return;
-  main->eval(tabs_updated_script(tabs, active));
+  main->eval_standing(TABS_UPDATED_KEY, tabs_updated_script(tabs, active));
 }
 
 shell::Status close_tab(const shell::AppHandle& app, AppState& state, const std::string& id) {

@@ -124,14 +124,11 @@ inline bool wait_for_page(const Browser& b, const std::string& label, const std:
 }
 
 // Waits for the first tab and for the chrome page to show it, so that what a
-// test records afterwards is its own. The callbacks of the first tab are lost
-// when they come before the chrome page's script has run (a busy machine):
-// switching to the tab sends them again.
+// test records afterwards is its own.
 inline void wait_for_first_tab(const Browser& b) {
   ASSERT_TRUE(b.wait_for_load("main"));
   ASSERT_TRUE(wait_until([&] { return is_visible(b, "tab-1"); }));
   ASSERT_TRUE(b.wait_for_load("tab-1"));
-  ASSERT_EQ(query(b, "switch_tab", {{"tabId", "tab-1"}}), nullptr);
   ASSERT_TRUE(wait_until([&] {
     return page_eval(b, "main", "return document.querySelectorAll('#tabrow .tab').length") == 1;
   }));
