@@ -1,5 +1,6 @@
 #include "shell/secret_channel.h"
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "shell/app_core.h"
@@ -14,6 +15,8 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kSecretHandler = "kalmora_secret";
+
+std::size_t received = 0;
 
 std::string app_origin() { return std::string(kAppScheme) + "://" + std::string(kAppHost); }
 
@@ -32,14 +35,21 @@ void answer(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const
 gboolean on_ucm_secret_message(WebKitUserContentManager*, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer data) {
   auto& core = *static_cast<AppCore*>(data);
+  ++received;
   JSCContext* context = jsc_value_get_context(message);
   GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+  // The isolated world refuses larger requests before posting; this catches
+  // any that come another way, before the text is parsed.
+  if (text && std::strlen(text.get()) > kMaxSecretRequestBytes) {
+    answer(reply, context, false, kSecretRequestTooLarge);
+    return TRUE;
+  }
   json msg = text ? json::parse(text.get(), nullptr, false) : json();
   const bool allowed = msg.is_object() && msg.value("origin", json()) == app_origin() &&
                        msg.value("top", json()) == true;
   const json op = msg.is_object() ? msg.value("op", json()) : json();
   if (!allowed || (op != "read" && op != "create")) {
-    answer(reply, context, false, "not available to this page");
+    answer(reply, context, false, kSecretRefused);
     return TRUE;
   }
   webkit_script_message_reply_ref(reply);
@@ -57,6 +67,17 @@ gboolean on_ucm_secret_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 }  // namespace
+
+std::string secret_facts_script() {
+  json facts = {{"appOrigin", app_origin()},
+                {"maxRequestBytes", kMaxSecretRequestBytes},
+                {"tooLargeText", kSecretRequestTooLarge},
+                {"refusedText", kSecretRefused}};
+  return "Object.defineProperty(window,'__KALMORA_SECRET__',{value:Object.freeze(" + facts.dump() +
+         ")});";
+}
+
+std::size_t secret_messages_received() { return received; }
 
 void attach_secret_channel(AppCore& core, WebKitUserContentManager* ucm) {
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kSecretHandler,

@@ -58,7 +58,7 @@ WebKitWebView* create_webview(AppCore& core, const std::string& label,
   // Read once: every tab window gets the same isolated-world scripts.
   static const std::string relay = bridge_facts_script() + embedded_shell_script("relay.js");
   static const std::string overlay = embedded_shell_script("overlay.js");
-  static const std::string secret = embedded_shell_script("secret.js");
+  static const std::string secret = secret_facts_script() + embedded_shell_script("secret.js");
   add_script(ucm.get(), relay, kBridgeWorld);
   add_script(ucm.get(), overlay, kBridgeWorld);
   add_script(ucm.get(), secret, kBridgeWorld);

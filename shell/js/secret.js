@@ -9,12 +9,43 @@
 (function () {
   "use strict";
 
+  // Set by the shell in this world before this script.
+  var facts = window.__KALMORA_SECRET__ || {
+    appOrigin: "",
+    maxRequestBytes: 0,
+    tooLargeText: "secret request refused",
+    refusedText: "not available to this page",
+  };
+
+  function utf8Length(text) {
+    var n = text.length;
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charCodeAt(i);
+      if (c >= 0x80) n += c >= 0x800 && (c < 0xd800 || c > 0xdfff) ? 2 : 1;
+    }
+    return n;
+  }
+
+  // Requests refused here, in the page's own process, cost the browser's
+  // main thread nothing however large they are: every request of a document
+  // that is not a top-level one of the application origin, and any above the
+  // limit. The shell checks both again.
+  // Gives {text} to post, or {refused} with the reason.
+  function checkBeforePosting(detail, message) {
+    if (location.origin !== facts.appOrigin || window.top !== window)
+      return { refused: facts.refusedText };
+    if (detail.length > facts.maxRequestBytes) return { refused: facts.tooLargeText };
+    var text = JSON.stringify(message);
+    return utf8Length(text) > facts.maxRequestBytes ? { refused: facts.tooLargeText } : { text: text };
+  }
+
   function respond(id, ok, value) {
     var detail = JSON.stringify({ id: id, ok: ok, value: value });
     document.dispatchEvent(new CustomEvent("kalmora-secret-response", { detail: detail }));
   }
 
   document.addEventListener("kalmora-secret-request", function (event) {
+    if (typeof event.detail !== "string") return;
     var req;
     try {
       req = JSON.parse(event.detail);
@@ -25,11 +56,21 @@
     var handlers = window.webkit && window.webkit.messageHandlers;
     var handler = handlers && handlers.kalmora_secret;
     if (!handler) return;
+
     var message = { op: req.op, origin: location.origin, top: window.top === window };
-    Promise.resolve()
-      .then(function () {
-        return handler.postMessage(JSON.stringify(message));
-      })
+    var reply;
+    try {
+      var checked = checkBeforePosting(event.detail, message);
+      if ("refused" in checked) {
+        respond(req.id, false, checked.refused);
+        return;
+      }
+      reply = handler.postMessage(checked.text);
+    } catch (e) {
+      respond(req.id, false, String((e && e.message) || e));
+      return;
+    }
+    Promise.resolve(reply)
       .then(
         function (text) {
           var answer = typeof text === "string" ? JSON.parse(text) : null;

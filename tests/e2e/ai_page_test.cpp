@@ -410,7 +410,7 @@ TEST_F(AiPage, TwoTabsSavingAtTheirFirstUseShareOneKeyringItem) {
   EXPECT_TRUE(a == json({{"claude", "k-one"}}) || a == json({{"claude", "k-two"}})) << a;
 }
 
-TEST_F(AiPage, ALockedKeyringRefusesTheSaveAndItsValuesReadAsAbsent) {
+TEST_F(AiPage, ALockedKeyringRefusesToStoreANewKeyAndTheRecordStaysAsItWas) {
   ASSERT_EQ(save_in_settings(browser, tab, {{"claude", "sk-ant-before-lock"}}), "saved");
   json before = page_eval(browser, tab, "return localStorage.getItem('kai_keys')");
   ASSERT_TRUE(lock_keyring());
@@ -424,6 +424,148 @@ TEST_F(AiPage, ALockedKeyringRefusesTheSaveAndItsValuesReadAsAbsent) {
             "saved; your earlier settings are unchanged.");
   EXPECT_EQ(page_eval(browser, tab, "return localStorage.getItem('kai_keys')"), before);
   EXPECT_EQ(page_eval(browser, tab, "return getKeys()"), json::object());
+}
+
+// ---- stored keys that cannot be read ---------------------------------------
+
+// Reloads the page: a fresh page holds no key of its own yet and asks the
+// keyring again.
+void reload(const Browser& b, const std::string& tab) {
+  mark_page(b, tab);
+  ASSERT_TRUE(b.eval(tab, "location.reload(); return true"));
+  ASSERT_TRUE(wait_for_page(b, tab, app_page("ai.html")));
+}
+
+json stored_record(const Browser& b, const std::string& tab) {
+  json text = page_eval(b, tab, "return localStorage.getItem('kai_keys')");
+  return text.is_string() ? json::parse(text.get<std::string>()) : text;
+}
+
+// What each provider's card of the settings view shows: the field's text and
+// the card's lines under its icon and name, as rendered.
+const char* kCards = R"(
+  const cards = () => Object.fromEntries(['claude', 'chatgpt', 'gemini', 'perplexity', 'mistral']
+      .map(id => {
+        const field = document.getElementById('key-' + id), card = field.closest('.pc');
+        return [id, {field: field.value, lines: card.innerText.split('\n').slice(2).filter(l => l.trim())}];
+      }));
+)";
+
+json cards(const Browser& b, const std::string& tab) {
+  return page_eval(b, tab, std::string(kCards) + "return cards();");
+}
+
+// Presses "Save Settings" in the open settings view: "saved" when the chat
+// view came back, else the message shown.
+std::string press_save(const Browser& b, const std::string& tab) {
+  json r = page_eval(b, tab, R"(
+    document.getElementById('stg-save').click();
+    const note = document.getElementById('stg-err'), view = document.getElementById('stg-view');
+    for (let i = 0; i < 1000 && view.style.display !== 'none' && note.style.display === 'none'; i++)
+      await new Promise(r => setTimeout(r, 20));
+    return view.style.display === 'none' ? 'saved' : note.textContent;)");
+  return r.is_string() ? r.get<std::string>() : r.dump();
+}
+
+json card_of(const std::string& line) {
+  return {{"field", ""}, {"lines", line.empty() ? json::array() : json::array({"Remove", line})}};
+}
+
+TEST_F(AiPage, KeysThatALockedKeyringHidesAreKeptBySavingAndReadOnceItIsUnlocked) {
+  ASSERT_EQ(save_in_settings(browser, tab, {{"claude", "sk-ant-kept"}, {"mistral", "mis-kept"}}),
+            "saved");
+  const json saved = stored_record(browser, tab);
+  ASSERT_TRUE(lock_keyring());
+  reload(browser, tab);
+
+  // The settings view says which keys are stored and why they are not shown.
+  ASSERT_EQ(page_eval(browser, tab, "await showStg(); return true"), true);
+  const std::string locked =
+      "A key is stored but cannot be shown: the desktop keyring is locked. Saving keeps it.";
+  EXPECT_EQ(cards(browser, tab), json({{"claude", card_of(locked)},
+                                       {"chatgpt", card_of("")},
+                                       {"gemini", card_of("")},
+                                       {"perplexity", card_of("")},
+                                       {"mistral", card_of(locked)}}));
+  ASSERT_TRUE(browser.eval(
+      tab, "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return 1"));
+  std::filesystem::create_directories("screenshots");
+  screenshot("screenshots/ai-settings-locked.png");
+  EXPECT_EQ(press_save(browser, tab), "saved");
+  EXPECT_EQ(stored_record(browser, tab), saved);
+
+  // A send says why instead of finding no keys, and sends nothing.
+  record_requests(browser, tab);
+  EXPECT_EQ(ask(browser, tab, "q"),
+            json({{"error", "⚠ Your stored API keys cannot be read: the desktop keyring is locked."}}));
+  EXPECT_EQ(take_requests(browser, tab), json::array());
+
+  ASSERT_TRUE(unlock_keyring());
+  reload(browser, tab);
+  EXPECT_EQ(page_eval(browser, tab, "return getKeys()"),
+            json({{"claude", "sk-ant-kept"}, {"mistral", "mis-kept"}}));
+
+  // Removed on purpose, a hidden key goes at the next save; the other stays.
+  ASSERT_TRUE(lock_keyring());
+  reload(browser, tab);
+  EXPECT_EQ(page_eval(browser, tab, std::string(kCards) + R"(
+      await showStg();
+      [...document.getElementById('key-claude').closest('.pc').querySelectorAll('button')]
+          .find(b => b.textContent === 'Remove').click();
+      return cards().claude;)"),
+            json({{"field", ""}, {"lines", {"Removed when you save."}}}));
+  EXPECT_EQ(press_save(browser, tab), "saved");
+  EXPECT_EQ(stored_record(browser, tab), json({{"mistral", saved["mistral"]}}));
+  ASSERT_TRUE(unlock_keyring());
+  reload(browser, tab);
+  EXPECT_EQ(page_eval(browser, tab, "return getKeys()"), json({{"mistral", "mis-kept"}}));
+}
+
+// Continues the keyring daemon when the test ends, whatever happened.
+struct PausedKeyring {
+  PausedKeyring() { ok = pause_keyring(); }
+  ~PausedKeyring() { resume_keyring(); }
+  bool ok;
+};
+
+TEST_F(AiPage, AKeyringThatHangsWhileTheSettingsOpenLosesNoKeyWhenAThirdIsSaved) {
+  ASSERT_EQ(save_in_settings(browser, tab, {{"claude", "sk-ant-one"}, {"mistral", "mis-two"}}),
+            "saved");
+  const json saved = stored_record(browser, tab);
+  reload(browser, tab);
+  {
+    PausedKeyring paused;
+    ASSERT_TRUE(paused.ok);
+    ASSERT_EQ(page_eval(browser, tab, "showStg(); return true"), true);
+    EXPECT_EQ(cards(browser, tab)["claude"], card_of("Reading the stored key…"));
+    const json no_answer = card_of(
+        "A key is stored but cannot be shown: the desktop keyring did not answer within 10 "
+        "seconds. Saving keeps it.");
+    EXPECT_TRUE(wait_until([&] { return cards(browser, tab)["claude"] == no_answer; }, 30s))
+        << cards(browser, tab);
+    EXPECT_EQ(cards(browser, tab)["mistral"], no_answer);
+  }
+  // The keyring answers again; the user adds a third key.
+  ASSERT_EQ(page_eval(browser, tab,
+                      "document.getElementById('key-gemini').value = ' AIza-three '; return true"),
+            true);
+  EXPECT_EQ(press_save(browser, tab), "saved");
+  json record = stored_record(browser, tab);
+  EXPECT_EQ(record["claude"], saved["claude"]);
+  EXPECT_EQ(record["mistral"], saved["mistral"]);
+  EXPECT_EQ(record.size(), 3u) << record;
+  reload(browser, tab);
+  EXPECT_EQ(page_eval(browser, tab, "return getKeys()"),
+            json({{"claude", "sk-ant-one"}, {"gemini", "AIza-three"}, {"mistral", "mis-two"}}));
+
+  // Saved while the keys are still being read, none is lost either.
+  reload(browser, tab);
+  PausedKeyring paused;
+  ASSERT_TRUE(paused.ok);
+  ASSERT_EQ(page_eval(browser, tab, "showStg(); return true"), true);
+  EXPECT_EQ(cards(browser, tab)["gemini"], card_of("Reading the stored key…"));
+  EXPECT_EQ(press_save(browser, tab), "saved");
+  EXPECT_EQ(stored_record(browser, tab), record);
 }
 
 TEST_F(AiPage, TheFreeKeyLinksGoToTheDesktopsHandler) {
@@ -600,14 +742,20 @@ TEST(AiPageWithoutKeyring, ASaveFailsClearlyKeepsTheOldRecordAndStoresNothingInC
   json state = page_eval(browser, tab, R"(
       await showStg();
       const fields = ['claude', 'mistral'].map(id => document.getElementById('key-' + id).value);
+      const claude = document.getElementById('key-claude').closest('.pc').innerText
+          .split('\n').slice(2).filter(l => l.trim());
       document.getElementById('key-gemini').value = 'AIza-never-stored';
       document.getElementById('stg-save').click();
       const note = document.getElementById('stg-err');
       for (let i = 0; i < 200 && note.style.display === 'none'; i++) await new Promise(r => setTimeout(r, 50));
-      return {fields, note: note.textContent, shown: note.style.display !== 'none',
+      return {fields, claude, note: note.textContent, shown: note.style.display !== 'none',
               settings: getComputedStyle(document.getElementById('stg-view')).display,
               stored: localStorage.getItem('kai_keys')};)");
-  EXPECT_EQ(state["fields"], json::array({"", "m-plain"})) << "the encrypted value reads as absent";
+  EXPECT_EQ(state["fields"], json::array({"", "m-plain"}));
+  EXPECT_EQ(state["claude"],
+            json::array({"Remove",
+                         "A key is stored but cannot be shown: no desktop keyring (Secret Service) "
+                         "is running. Saving keeps it."}));
   EXPECT_EQ(state["shown"], true);
   EXPECT_EQ(
       state["note"],

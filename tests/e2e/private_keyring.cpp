@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "shell/gobject_ptr.h"
@@ -23,6 +24,10 @@ namespace kalmora::testing {
 namespace {
 
 constexpr const char* kPassword = "kalmora-test-password";
+constexpr const char* kSecrets = "org.freedesktop.secrets";
+constexpr const char* kSecretsPath = "/org/freedesktop/secrets";
+
+pid_t keyring_daemon = -1;
 
 // Asks the bus whether `name` has an owner, through dbus-send: a GDBus
 // connection would leave a worker thread behind, and a test that forks
@@ -77,6 +82,7 @@ bool start_private_keyring(const std::string& data_dir) {
   }
   close(input[0]);
   if (daemon < 0) return false;
+  keyring_daemon = daemon;
   ssize_t written = write(input[1], kPassword, strlen(kPassword));
   close(input[1]);
   if (written < 0) return false;
@@ -146,6 +152,62 @@ bool lock_keyring() {
   g_list_free_full(locked, g_object_unref);
   return !error && n > 0;
 }
+
+namespace {
+
+struct VariantDeleter {
+  void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantDeleter>;
+
+// Calls the keyring on `bus`; nothing (and the reason on standard error) on failure.
+VariantPtr call_keyring(GDBusConnection* bus, const char* path, const char* interface,
+                        const char* method, GVariant* args, const char* reply_type) {
+  shell::GErrorSlot error;
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, kSecrets, path, interface, method, args,
+                                  G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, 10000,
+                                  nullptr, error.out());
+  if (!reply) fprintf(stderr, "%s.%s: %s\n", interface, method, error.message());
+  return VariantPtr(reply);
+}
+
+}  // namespace
+
+bool unlock_keyring() {
+  shell::GErrorSlot error;
+  auto bus = shell::GObjectPtr<GDBusConnection>::adopt(
+      g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (!bus) return false;
+  // A plain session: the password crosses the private bus as it is.
+  auto session = call_keyring(bus.get(), kSecretsPath, "org.freedesktop.Secret.Service",
+                              "OpenSession", g_variant_new("(sv)", "plain", g_variant_new_string("")),
+                              "(vo)");
+  if (!session) return false;
+  const char* session_path = nullptr;
+  g_variant_get_child(session.get(), 1, "&o", &session_path);
+  auto alias = call_keyring(bus.get(), kSecretsPath, "org.freedesktop.Secret.Service", "ReadAlias",
+                            g_variant_new("(s)", "default"), "(o)");
+  bool unlocked = false;
+  if (alias) {
+    const char* collection = nullptr;
+    g_variant_get_child(alias.get(), 0, "&o", &collection);
+    GVariant* master = g_variant_new(
+        "(o@ay@ays)", session_path, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kPassword, strlen(kPassword), 1),
+        "text/plain");
+    unlocked = call_keyring(bus.get(), kSecretsPath,
+                            "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                            "UnlockWithMasterPassword",
+                            g_variant_new("(o@(oayays))", collection, master), "()") != nullptr;
+  }
+  call_keyring(bus.get(), session_path, "org.freedesktop.Secret.Session", "Close", nullptr, "()");
+  return unlocked;
+}
+
+bool pause_keyring() { return keyring_daemon > 0 && kill(keyring_daemon, SIGSTOP) == 0; }
+
+bool resume_keyring() { return keyring_daemon > 0 && kill(keyring_daemon, SIGCONT) == 0; }
 
 int keyring_item_count(const std::string& schema_name, const std::string& origin) {
   SecretSchema schema{};

@@ -24,6 +24,15 @@ bool start_silent_secret_service();
 // Locks every collection of the keyring (as a screen lock would).
 bool lock_keyring();
 
+// Unlocks the default collection with the test password, without a prompt
+// (as logging in would).
+bool unlock_keyring();
+
+// Stops and continues the daemon of start_private_keyring (a keyring that
+// hangs, then answers again). Calls made while it stops wait on the bus.
+bool pause_keyring();
+bool resume_keyring();
+
 // How many items the keyring holds under `schema` for `origin`; -1 on failure.
 int keyring_item_count(const std::string& schema, const std::string& origin);
 
