@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "tests/e2e/loopback_server.h"
 #include "tests/e2e/page_helpers.h"
 
 namespace kalmora::testing {
@@ -71,26 +70,24 @@ TEST(AppOriginReach, LinkBetweenBuiltInPagesIsFollowed) {
   EXPECT_TRUE(wait_for_page(browser, "probe", app_page("newtab.html")));
 }
 
-TEST(AppOriginReach, BackAndForwardWithinATabLeadBetweenItsBuiltInAndOutsidePages) {
-  LoopbackServer server;
-  server.serve("/out.html", "<!doctype html><title>out</title><p>outside");
+// Outside pages never join a tab's web view on a built-in page: they get a
+// window of their own, with a back list of its own (page_departure_test).
+TEST(AppOriginReach, BackAndForwardWithinATabLeadBetweenItsBuiltInPages) {
   Browser browser;
   wait_for_first_tab(browser);
   ASSERT_EQ(query(browser, "navigate_tab", {{"url", "kalmora://newtab"}}), nullptr);
   ASSERT_TRUE(wait_for_page(browser, "tab-1", app_page("newtab.html")));
   // A plain link of the built-in page, followed in the tab itself.
   ASSERT_EQ(page_eval(browser, "tab-1",
-                      "const a = document.createElement('a'); a.href = " +
-                          json(server.url("/out.html")).dump() +
-                          "; document.body.appendChild(a); a.click(); return true;"),
+                      "const a = document.createElement('a'); a.href = 'about.html';"
+                      "document.body.appendChild(a); a.click(); return true;"),
             true);
-  ASSERT_TRUE(wait_for_page(browser, "tab-1", server.url("/out.html")));
+  ASSERT_TRUE(wait_for_page(browser, "tab-1", app_page("about.html")));
 
   ASSERT_EQ(query(browser, "tab_go_back"), nullptr);
   EXPECT_TRUE(wait_for_page(browser, "tab-1", app_page("newtab.html")));
-  EXPECT_EQ(page_eval(browser, "tab-1", "return location.origin"), "kalmora-app://localhost");
   ASSERT_EQ(query(browser, "tab_go_forward"), nullptr);
-  EXPECT_TRUE(wait_for_page(browser, "tab-1", server.url("/out.html")));
+  EXPECT_TRUE(wait_for_page(browser, "tab-1", app_page("about.html")));
 }
 
 }  // namespace
