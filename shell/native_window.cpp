@@ -12,6 +12,7 @@
 #include "shell/kept_page.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
+#include "shell/shared_process.h"
 #include "shell/show_on_commit.h"
 #include "shell/standing_scripts.h"
 #include "shell/webview.h"
@@ -215,6 +216,7 @@ void create_native_window(AppCore& core, const WindowSettings& s) {
   WebKitWebView* webview =
       create_webview(core, s.label, s.label, joins_shared_process, s.composited);
   n->webview = webview;
+  if (joins_shared_process) on_member_departure(webview, s.on_leave_app_origin);
   if (s.background) paint_background(widget, webview, *s.background);
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(webview));
   attach_fullscreen(widget, webview, [label = s.label](bool on) {

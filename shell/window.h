@@ -59,6 +59,11 @@ struct WindowSettings {
   // on application pages that ask for it. Ignored for outside pages, which
   // always get a process of their own.
   bool shared_process = false;
+  // With shared_process: its web view refuses to leave the application
+  // origin for the web (see shared_process.h) and hands each address it
+  // refused here, on the main thread; this must not destroy the window
+  // before it returns.
+  std::function<void(const std::string& address)> on_leave_app_origin;
   // Draws the page with WebKit's default policy (accelerated compositing).
   // Without it, the page is painted on the CPU, WebGL included, with none of
   // the buffers a composited view keeps, tens of MiB each; but back faces are

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "shell/task_runtime.h"
@@ -55,31 +58,10 @@ CommandResult run_script_command(const CommandCall& call, const char* script) {
   return std::string("null");
 }
 
-}  // namespace
-
-std::string navigation_title(std::string_view address) {
-  const bool web = std::any_of(kWebPrefixes.begin(), kWebPrefixes.end(),
-                               [&](std::string_view p) { return address.starts_with(p); });
-  if (!web) return remove_all(std::string(address), kKalmoraScheme);
-  std::string rest(address);
-  for (std::string_view scheme : kWebSchemesRemoved) rest = remove_all(std::move(rest), scheme);
-  return rest.substr(0, rest.find('/'));
-}
-
-void append_history(std::vector<HistoryEntry>& history, HistoryEntry entry) {
-  const bool full = history.size() >= HISTORY_LIMIT;
-  history.push_back(std::move(entry));
-  if (full) history.erase(history.begin(), history.begin() + HISTORY_TRIM);
-}
-
-shell::Status navigate_tab(const shell::AppHandle& app, AppState& state, const std::string& url) {
-  const std::optional<std::string> active = state.active_tab.copy();
-  if (!active) return shell::ok_status();
-  const std::string& id = *active;
-  const std::string address = normalize_address(url);
-
-  // One navigation of a tab at a time, and none while the tab is closed.
-  auto rebuild = lock_tab_rebuild(id);
+// Rebuilds tab `id` on `address`, already normalised, with the effects of
+// navigate_tab. The caller holds the tab's rebuild lock.
+shell::Status rebuild_tab(const shell::AppHandle& app, AppState& state, const std::string& id,
+                          const std::string& address) {
   // An active id without a record (a switch to an unknown id) names no tab
   // window; there is nothing to replace.
   if (!check_tab(state, id).recorded) return shell::ok_status();
@@ -110,6 +92,77 @@ shell::Status navigate_tab(const shell::AppHandle& app, AppState& state, const s
     append_history(*state.history.lock(), {address, address, utc_timestamp()});
   notify_tabs_updated(app, state);
   return shell::ok_status();
+}
+
+// How many windows each tab has had built. A page's departure is followed
+// only while its window is the tab's latest. Entries stay: ids are never
+// reused.
+struct WindowNumbers {
+  std::mutex mutex;
+  std::map<std::string, std::uint64_t> latest;
+};
+
+WindowNumbers& window_numbers() {
+  static auto* numbers = new WindowNumbers;
+  return *numbers;
+}
+
+std::uint64_t take_window_number(const std::string& id) {
+  WindowNumbers& numbers = window_numbers();
+  std::lock_guard lock(numbers.mutex);
+  return ++numbers.latest[id];
+}
+
+std::uint64_t latest_window_number(const std::string& id) {
+  WindowNumbers& numbers = window_numbers();
+  std::lock_guard lock(numbers.mutex);
+  return numbers.latest[id];
+}
+
+bool is_web_address(std::string_view address) {
+  return std::any_of(kWebPrefixes.begin(), kWebPrefixes.end(),
+                     [&](std::string_view p) { return address.starts_with(p); });
+}
+
+}  // namespace
+
+std::string navigation_title(std::string_view address) {
+  if (!is_web_address(address)) return remove_all(std::string(address), kKalmoraScheme);
+  std::string rest(address);
+  for (std::string_view scheme : kWebSchemesRemoved) rest = remove_all(std::move(rest), scheme);
+  return rest.substr(0, rest.find('/'));
+}
+
+void append_history(std::vector<HistoryEntry>& history, HistoryEntry entry) {
+  const bool full = history.size() >= HISTORY_LIMIT;
+  history.push_back(std::move(entry));
+  if (full) history.erase(history.begin(), history.begin() + HISTORY_TRIM);
+}
+
+shell::Status navigate_tab(const shell::AppHandle& app, AppState& state, const std::string& url) {
+  const std::optional<std::string> active = state.active_tab.copy();
+  if (!active) return shell::ok_status();
+  const std::string& id = *active;
+  const std::string address = normalize_address(url);
+
+  // One navigation of a tab at a time, and none while the tab is closed.
+  auto rebuild = lock_tab_rebuild(id);
+  return rebuild_tab(app, state, id, address);
+}
+
+std::function<void(const std::string&)> page_departure_handler(const shell::AppHandle& app,
+                                                               const std::string& id) {
+  const std::uint64_t window = take_window_number(id);
+  return [app, id, window](const std::string& address) {
+    if (!is_web_address(address)) return;
+    shell::tasks::spawn([app, id, window, address] {
+      auto rebuild = lock_tab_rebuild(id);
+      // Replaced since, by a navigation or by this page's own first
+      // departure: the page that asked is gone.
+      if (latest_window_number(id) != window) return;
+      (void)rebuild_tab(app, app_state_accessor(app), id, address);
+    });
+  };
 }
 
 void run_in_active_tab(const shell::AppHandle& app, AppState& state, const std::string& script) {

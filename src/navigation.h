@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,15 @@ void append_history(std::vector<HistoryEntry>& history, HistoryEntry entry);
 // tab is checked again after the wait: a closed tab gets no window, one that
 // is no longer active is rebuilt hidden.
 shell::Status navigate_tab(const shell::AppHandle& app, AppState& state, const std::string& url);
+
+// What a tab window built now does with an address its built-in page
+// leaves the application origin for (the window shell refuses the page's
+// own navigation): a web address is loaded into that tab, active or not,
+// with the effects of navigate_tab, in a window of its own; anything else is
+// dropped, and so is a departure of a page whose window has been replaced.
+// Called by build_tab_window, once a window.
+std::function<void(const std::string&)> page_departure_handler(const shell::AppHandle& app,
+                                                               const std::string& id);
 
 // Runs `script` in the active tab's web view, without waiting for it.
 void run_in_active_tab(const shell::AppHandle& app, AppState& state, const std::string& script);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/app_state.h"
+#include "src/navigation.h"
 #include "src/palette.h"
 #include "src/tab_id.h"
 
@@ -63,7 +64,11 @@ shell::WindowSettings tab_window_settings(const std::string& label, const PageTa
 shell::Result<shell::Window> build_tab_window(const shell::AppHandle& app, const std::string& label,
                                               const PageTarget& page, bool visible) {
   const TabPlacement placement = tab_placement(tab_viewport(app));
-  auto built = app.build_window(tab_window_settings(label, page, visible, placement));
+  shell::WindowSettings settings = tab_window_settings(label, page, visible, placement);
+  // A built-in page that sends itself to the web is followed there in a
+  // window of its own.
+  settings.on_leave_app_origin = page_departure_handler(app, label);
+  auto built = app.build_window(std::move(settings));
   if (built)
     app.on_window_event(label, [app](const shell::WindowEvent& event) {
       // The window manager gives back the place the tab had before; the main

@@ -99,8 +99,12 @@ TEST(ProcessSharing, ATabJoiningTheSharedProcessIsDrawnOnceItsDocumentIsInAndTak
     return !steps.empty() && steps.back().event == WEBKIT_LOAD_FINISHED;
   }));
   for (const LoadStep& step : steps) {
-    if (step.event == WEBKIT_LOAD_STARTED) EXPECT_FALSE(step.drawn) << "drawn before its document";
-    if (step.event == WEBKIT_LOAD_COMMITTED) EXPECT_TRUE(step.drawn);
+    if (step.event == WEBKIT_LOAD_STARTED) {
+      EXPECT_FALSE(step.drawn) << "drawn before its document";
+    }
+    if (step.event == WEBKIT_LOAD_COMMITTED) {
+      EXPECT_TRUE(step.drawn);
+    }
   }
   EXPECT_TRUE(steps.back().drawn);
   EXPECT_TRUE(steps.back().focused) << "the new page takes the keys";
