@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/game_helpers.h"
-#include "tests/e2e/loopback_server.h"
+#include "tests/e2e/outside_tab.h"
 #include "tests/e2e/real_input.h"
 #include "tests/e2e/screen_area.h"
 
@@ -32,15 +32,10 @@ constexpr const char* kBackFacePage = R"html(<!doctype html><title>Back faces</t
 
 TEST(BackFaces, AnOutsidePagesHiddenBackFaceIsNotDrawn) {
   LoopbackServer server;
-  server.serve("/back.html", kBackFacePage);
   Browser browser;
-  wait_for_first_tab(browser);
-  json tab = query(browser, "create_tab", {{"url", server.url("/back.html")}});
-  const std::string id = tab.value("id", "");
-  ASSERT_TRUE(browser.wait_for_load(id)) << tab;
-  auto origin = browser.app().get_window(id)->inner_position();
-  ASSERT_TRUE(origin);
-  const int x = origin.value().x, y = origin.value().y;
+  auto tab = open_outside_page(browser, server, "/back.html", kBackFacePage);
+  ASSERT_TRUE(tab);
+  const int x = tab->x, y = tab->y;
 
   // Once the facing box is on screen, the page is.
   ASSERT_TRUE(wait_until([&] { return screen_pixel(x + 400, y + 140) == 0x00ff00u; }))
@@ -55,7 +50,7 @@ TEST(BackFaces, AnOutsidePagesHiddenBackFaceIsNotDrawn) {
 
 // ---- Memory Match in the games hub ---------------------------------------------
 
-constexpr unsigned kPage = 0x0f0a1e;     // the game's page
+constexpr unsigned kPage = 0x0f0a1e;  // the game's page
 constexpr unsigned kFaceDown = 0x1a1230;
 constexpr unsigned kFaceUp = 0x2d1f5e;
 constexpr unsigned kMatched = 0x1e143e;  // face up at half opacity over the page
@@ -74,8 +69,7 @@ class MemoryMatchOnScreen : public ::testing::Test {
     pump_for(200ms);  // first layout, before real clicks
     click_element(browser, "tab-1", "#gameGrid .card[data-id='memory-match']");
     ASSERT_TRUE(wait_until([&] {
-      return game("return doc.readyState === 'complete' && doc.title") ==
-             "Memory Match";
+      return game("return doc.readyState === 'complete' && doc.title") == "Memory Match";
     }));
     // A face-down card under the pointer shows its hover colours.
     pointer_to({0, 0});

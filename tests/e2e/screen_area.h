@@ -55,7 +55,8 @@ inline int chroma(unsigned rgb) {
 // The largest difference between two colours in any channel.
 inline int colour_distance(unsigned a, unsigned b) {
   int d = 0;
-  for (int shift : {0, 8, 16}) d = std::max(d, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
+  for (int shift : {0, 8, 16})
+    d = std::max(d, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
   return d;
 }
 
