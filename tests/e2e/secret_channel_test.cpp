@@ -129,6 +129,10 @@ const json kNothingStored = {{"id", 4242}, {"ok", true}, {"value", nullptr}};
 
 TEST_F(SecretChannel, OnlyATopLevelAppDocumentsSmallRequestReachesTheBrowser) {
   const std::string app = open_ai_tab(browser);
+  // A built-in tab hands a web page's frame to the tab's own navigation, so
+  // that frame is met in a plain window of the application origin.
+  const std::string framing = "framing";
+  ASSERT_TRUE(browser.open_window(framing, shell::WebviewPage::app("ai.html")));
   const std::string web = open_tab(site.url("/attacker.html"), "document.title === 'attacker'");
   const std::string data =
       open_tab("data:text/html,<title>data</title>", "location.protocol === 'data:'");
@@ -161,7 +165,7 @@ TEST_F(SecretChannel, OnlyATopLevelAppDocumentsSmallRequestReachesTheBrowser) {
       // No script of the shell runs in a frame: nothing answers there.
       {"a frame of the application origin in a built-in page", app,
        "askSameOriginFrame('ai.html', bytes, waitMs)", {nullptr, nullptr, nullptr}},
-      {"a web page's frame in a built-in page", app,
+      {"a web page's frame in a built-in page", framing,
        "askFrame(" + json(site.url("/frame.html")).dump() + ", bytes, waitMs)",
        {nullptr, nullptr, nullptr}},
       {"a data: frame in a built-in page", app, "askFrame(dataFrame, bytes, waitMs)",
