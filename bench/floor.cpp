@@ -81,8 +81,15 @@ class Floor {
       g_signal_connect(ucm.get(), "script-message-with-reply-received::floor",
                        G_CALLBACK(on_message), arrivals);
     }
+    // Drawn as the browser draws it: pages of the custom scheme, like the
+    // browser's own, without compositing; outside pages by WebKit's default.
+    auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+    if (uri.starts_with(std::string(kScheme) + ":"))
+      webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                              "user-content-manager", ucm.get(), nullptr));
+                                              "user-content-manager", ucm.get(), "settings",
+                                              settings.get(), nullptr));
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
