@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/drawn.h"
 #include "bench/measure.h"
 #include "shell/gobject_ptr.h"
 #include "tests/e2e/loopback_server.h"
@@ -210,8 +211,9 @@ void navigation(std::int64_t) {
 
 // One web view per tab on the loopback page besides the main one; as in the
 // browser, tabs are opened one after the other, each shown until its page
-// has loaded and hidden when the next comes. (A view hidden before it was
-// ever drawn costs half as much, but no browser tab is that.)
+// has loaded and been drawn, and hidden when the next comes. (A view hidden
+// before its first frames were drawn costs half as much, but no browser tab
+// the user has seen is that.)
 void memory(std::int64_t) {
   testing::LoopbackServer server;
   server.serve(kLoopbackPath, kLoopbackPage);
@@ -223,6 +225,7 @@ void memory(std::int64_t) {
       if (!tabs.empty()) floor.hide(tabs.back());
       tabs.push_back(floor.open(server.url(kLoopbackPath), kTabHeight));
       floor.wait_loaded(tabs.back());
+      wait_drawn(tabs.back());
     }
     run_for(kMemorySettle);
     report("memory_" + std::to_string(count), tree_rss_mib());
@@ -230,7 +233,8 @@ void memory(std::int64_t) {
   }
 }
 
-// Ten web views on a page of the custom scheme besides the main one.
+// Ten web views on a page of the custom scheme besides the main one, opened
+// the same way.
 void builtin_tabs(std::int64_t) {
   Floor floor;
   floor.wait_loaded(floor.open(kPageUrl, kMainHeight));
@@ -239,6 +243,7 @@ void builtin_tabs(std::int64_t) {
     if (!tabs.empty()) floor.hide(tabs.back());
     tabs.push_back(floor.open(kPageUrl, kTabHeight));
     floor.wait_loaded(tabs.back());
+    wait_drawn(tabs.back());
   }
   run_for(kMemorySettle);
   report("builtin_rss", tree_rss_mib());
