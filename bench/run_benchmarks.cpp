@@ -138,9 +138,9 @@ void print_table(int runs, const Figures& browser, const Figures& floor,
       "run's\n%d and %d sequential calls, timed natively from one call's arrival to the next's. "
       "Navigation:\n%d a run, each one sample. The first tab includes the browser's 300 ms wait. "
       "Memory: VmRSS of\nthe process and all its descendants; the floor has the main web view "
-      "besides one per tab,\neach tab shown until loaded, then hidden. \"The same, floor on ...\": "
-      "the floor's two windows\nshow the browser's own chrome and terms documents instead of an "
-      "empty page.\n",
+      "besides one per tab,\neach tab shown until loaded and drawn, then hidden. \"The same, floor "
+      "on ...\": the floor's\ntwo windows show the browser's own chrome and terms documents "
+      "instead of an empty page.\n",
       kIpcCalls, kScriptCalls, kNavigations);
   for (auto& [job, count] : failures)
     std::printf("failed runs of %s: %d (their figures are missing)\n", job.c_str(), count);
