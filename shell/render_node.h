@@ -13,7 +13,7 @@ bool has_render_node(const std::string& dri_dir = "/dev/dri");
 
 // Without a render node, WebKit would still paint page content through
 // Skia's GPU backend, on the software GL: painting threads with a GL context
-// each, some 15 MiB more in every web process of an outside page. There the
+// each, some 10 MiB more in every web process of an outside page. There the
 // web processes, which inherit this environment, are told to paint with
 // Skia on the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING), unless the user has
 // set that variable; layers are composited as before, WebGL included. Call
