@@ -4,6 +4,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "bench/drawn.h"
 #include "bench/measure.h"
 #include "bench/probe.h"
 #include "shell/scheme.h"
@@ -57,6 +58,14 @@ struct Session {
     auto arrivals = probe.take_arrivals();
     if (arrivals.size() != std::size_t(n)) give_up("other messages came between the calls");
     return arrivals;
+  }
+
+  // Waits until the first page at `uri` loaded from the `from`-th load on
+  // has been drawn.
+  void wait_drawn(const std::string& uri, std::size_t from) {
+    auto load = probe.find_load([&](const Probe::Load& l) { return l.uri == uri; }, from);
+    if (!load) give_up("no load of " + uri);
+    bench::wait_drawn(load->view);
   }
 
   // Sends navigate_tab and gives the time from its arrival to the load of `url`.
@@ -128,13 +137,16 @@ void memory(std::int64_t) {
   Session s;
   std::size_t from = s.probe.load_count();
   s.navigate(url);  // the first tab onto the page
+  s.wait_drawn(url, from);
   int tabs = 1;
   for (int count : kMemoryTabs) {
     for (; tabs < count; ++tabs) {
+      std::size_t before = s.probe.load_count();
       s.run_script("await window.__APP__.core.invoke('create_tab', " + json{{"url", url}}.dump() +
                    ")");
-      if (!run_until([&] { return s.probe.loads_of(url, from) > std::size_t(tabs); }))
+      if (!run_until([&] { return s.probe.loads_of(url, before) > 0; }))
         give_up("a tab did not load");
+      s.wait_drawn(url, before);
     }
     run_for(kMemorySettle);
     report("memory_" + std::to_string(count), tree_rss_mib());
@@ -146,12 +158,13 @@ void memory(std::int64_t) {
 void builtin_tabs(std::int64_t) {
   Session s;
   const std::string page = shell::app_url("newtab.html");
-  std::size_t from = s.probe.load_count();
   for (int i = 0; i < kBuiltinTabs; ++i) {
+    std::size_t before = s.probe.load_count();
     s.run_script(std::string("await window.__APP__.core.invoke(") +
                  (i == 0 ? "'navigate_tab'" : "'create_tab'") + ", {url: 'kalmora://newtab'})");
-    if (!run_until([&] { return s.probe.loads_of(page, from) > std::size_t(i); }))
+    if (!run_until([&] { return s.probe.loads_of(page, before) > 0; }))
       give_up("a built-in tab did not load");
+    s.wait_drawn(page, before);
   }
   run_for(kMemorySettle);
   report("builtin_rss", tree_rss_mib());

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/drawn.h"
 #include "bench/measure.h"
 #include "shell/gobject_ptr.h"
 #include "tests/e2e/loopback_server.h"
@@ -81,8 +82,15 @@ class Floor {
       g_signal_connect(ucm.get(), "script-message-with-reply-received::floor",
                        G_CALLBACK(on_message), arrivals);
     }
+    // Drawn as the browser draws it: pages of the custom scheme, like the
+    // browser's own, without compositing; outside pages by WebKit's default.
+    auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+    if (uri.starts_with(std::string(kScheme) + ":"))
+      webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                              "user-content-manager", ucm.get(), nullptr));
+                                              "user-content-manager", ucm.get(), "settings",
+                                              settings.get(), nullptr));
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -203,8 +211,9 @@ void navigation(std::int64_t) {
 
 // One web view per tab on the loopback page besides the main one; as in the
 // browser, tabs are opened one after the other, each shown until its page
-// has loaded and hidden when the next comes. (A view hidden before it was
-// ever drawn costs half as much, but no browser tab is that.)
+// has loaded and been drawn, and hidden when the next comes. (A view hidden
+// before its first frames were drawn costs half as much, but no browser tab
+// the user has seen is that.)
 void memory(std::int64_t) {
   testing::LoopbackServer server;
   server.serve(kLoopbackPath, kLoopbackPage);
@@ -216,6 +225,7 @@ void memory(std::int64_t) {
       if (!tabs.empty()) floor.hide(tabs.back());
       tabs.push_back(floor.open(server.url(kLoopbackPath), kTabHeight));
       floor.wait_loaded(tabs.back());
+      wait_drawn(tabs.back());
     }
     run_for(kMemorySettle);
     report("memory_" + std::to_string(count), tree_rss_mib());
@@ -223,7 +233,8 @@ void memory(std::int64_t) {
   }
 }
 
-// Ten web views on a page of the custom scheme besides the main one.
+// Ten web views on a page of the custom scheme besides the main one, opened
+// the same way.
 void builtin_tabs(std::int64_t) {
   Floor floor;
   floor.wait_loaded(floor.open(kPageUrl, kMainHeight));
@@ -232,6 +243,7 @@ void builtin_tabs(std::int64_t) {
     if (!tabs.empty()) floor.hide(tabs.back());
     tabs.push_back(floor.open(kPageUrl, kTabHeight));
     floor.wait_loaded(tabs.back());
+    wait_drawn(tabs.back());
   }
   run_for(kMemorySettle);
   report("builtin_rss", tree_rss_mib());

@@ -1,17 +1,22 @@
 // make bench: runs the browser and the floor side by side, one process per
 // run, and prints one table of medians, ranges and ratios.
 //
-//   run-benchmarks [--runs N]          the whole table (N >= 7, default 7)
-//   run-benchmarks --browser MODE NS   one browser run (what the driver starts)
+//   run-benchmarks [--runs N] [--only MODE,...]   both tables, or the rows of
+//                                                 the runs named (kUsage)
+//   run-benchmarks --browser MODE NS              one browser run (what the
+//                                                 driver starts)
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,11 @@ namespace kalmora::bench {
 namespace {
 
 constexpr int kMinRuns = 7;
+constexpr const char* kUsage =
+    "usage: run-benchmarks [--runs N] [--only MODE,...]\n"
+    "  N >= 7 rounds (default 7). MODE: a run of the first table (startup, first_tab,\n"
+    "  own_documents, calls, navigation, memory, builtin_tabs, menu, selftest), or\n"
+    "  peers for the second table; the browser's first tab is timed in its startup.\n";
 
 enum class Side { Browser, Floor };
 
@@ -107,7 +117,7 @@ std::string ratio(const std::vector<double>& browser, const std::vector<double>&
 }
 
 void print_table(int runs, const Figures& browser, const Figures& floor,
-                 const std::map<std::string, int>& failures) {
+                 const std::map<std::string, int>& failures, bool every_row) {
   auto of = [](const Figures& f, const char* key) {
     auto it = f.find(key);
     return it == f.end() ? std::vector<double>{} : it->second;
@@ -119,6 +129,7 @@ void print_table(int runs, const Figures& browser, const Figures& floor,
               pad("browser", 28).c_str(), pad("floor", 28).c_str());
   for (const Row& row : kRows) {
     auto b = of(browser, row.key), f = of(floor, row.floor_key ? row.floor_key : row.key);
+    if (!every_row && b.empty() && f.empty()) continue;
     std::printf("%s%s%s%s%s\n", pad(row.title, 48).c_str(), pad(row.unit, 6).c_str(),
                 pad(cell(b), 28).c_str(), pad(cell(f), 28).c_str(), ratio(b, f).c_str());
   }
@@ -127,20 +138,23 @@ void print_table(int runs, const Figures& browser, const Figures& floor,
       "run's\n%d and %d sequential calls, timed natively from one call's arrival to the next's. "
       "Navigation:\n%d a run, each one sample. The first tab includes the browser's 300 ms wait. "
       "Memory: VmRSS of\nthe process and all its descendants; the floor has the main web view "
-      "besides one per tab,\neach tab shown until loaded, then hidden. \"The same, floor on ...\": "
-      "the floor's two windows\nshow the browser's own chrome and terms documents instead of an "
-      "empty page.\n",
+      "besides one per tab,\neach tab shown until loaded and drawn, then hidden. \"The same, floor "
+      "on ...\": the floor's\ntwo windows show the browser's own chrome and terms documents "
+      "instead of an empty page.\n",
       kIpcCalls, kScriptCalls, kNavigations);
   for (auto& [job, count] : failures)
     std::printf("failed runs of %s: %d (their figures are missing)\n", job.c_str(), count);
 }
 
-int run_all(int runs) {
+// Runs every job, or those whose mode `only` names.
+int run_all(int runs, const std::set<std::string>& only) {
+  auto wanted = [&](const std::string& mode) { return only.empty() || only.count(mode) > 0; };
   Figures browser, floor;
   std::map<std::string, int> failures;
   for (int round = 1; round <= runs; ++round) {
     std::fprintf(stderr, "bench: round %d of %d\n", round, runs);
     for (const Job& job : kJobs) {
+      if (!wanted(job.mode)) continue;
       RunResult run = spawn_run(command_of(job));
       std::string name = std::string(job.side == Side::Browser ? "browser " : "floor ") + job.mode;
       if (!run.ok) ++failures[name];
@@ -149,7 +163,9 @@ int run_all(int runs) {
         into[key].insert(into[key].end(), values.begin(), values.end());
     }
   }
-  print_table(runs, browser, floor, failures);
+  if (!browser.empty() || !floor.empty() || !failures.empty())
+    print_table(runs, browser, floor, failures, only.empty());
+  if (!wanted("peers")) return failures.empty() ? 0 : 1;
   PeerTable peers;
   for (int round = 1; round <= runs; ++round) {
     std::fprintf(stderr, "bench: peers, round %d of %d\n", round, runs);
@@ -167,10 +183,29 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--browser") == 0)
     run_browser_mode(argv[2], std::strtoll(argv[3], nullptr, 10));
   int runs = kMinRuns;
-  if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) runs = std::atoi(argv[2]);
-  if ((argc != 1 && argc != 3) || runs < kMinRuns) {
-    std::fprintf(stderr, "usage: run-benchmarks [--runs N], N >= %d\n", kMinRuns);
+  std::set<std::string> only;
+  bool usage = false;
+  for (int i = 1; i < argc; i += 2) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf("%s", kUsage);
+      return 0;
+    } else if (i + 1 >= argc) {
+      usage = true;
+    } else if (std::strcmp(argv[i], "--runs") == 0) {
+      runs = std::atoi(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--only") == 0) {
+      std::istringstream modes(argv[i + 1]);
+      for (std::string mode; std::getline(modes, mode, ',');) only.insert(mode);
+    } else {
+      usage = true;
+    }
+  }
+  for (const std::string& mode : only)
+    usage |= mode != "peers" && std::none_of(std::begin(kJobs), std::end(kJobs),
+                                             [&](const Job& job) { return mode == job.mode; });
+  if (usage || runs < kMinRuns) {
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
-  return run_all(runs);
+  return run_all(runs, only);
 }

@@ -8,6 +8,7 @@
 #include "shell/app_core.h"
 #include "shell/fatal.h"
 #include "shell/main_thread.h"
+#include "shell/render_node.h"
 #include "shell/shell_groups.h"
 #include "shell/webview.h"
 #include "shell/window_registry.h"
@@ -133,6 +134,7 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
 }
 
 Result<App> AppBuilder::build(AppContext context) {
+  paint_on_cpu_without_gpu();
   if (!gtk_init_check(nullptr, nullptr)) {
     fatal("kalmora shell: cannot open a display (is DISPLAY set?)");
   }
