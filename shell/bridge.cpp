@@ -187,7 +187,7 @@ std::string bridge_facts_script() {
 }
 
 void dispatch_call(AppCore& core, Invocation inv) {
-  const AppOrigin app{std::string(kAppScheme), std::string(kAppHost)};
+  static const AppOrigin app{std::string(kAppScheme), std::string(kAppHost)};
   Responder responder = inv.responder;
   const std::string command = inv.command;
   if (core.context.authority) {

@@ -36,6 +36,37 @@ constexpr std::array<std::uint8_t, 256> base64_values() {
 }
 constexpr auto kBase64Values = base64_values();
 
+// The request as the page API writes it, {"id":<digits>,"cmd":"<plain
+// text>","args":<value>}, read without building the outer object: its id,
+// command and the text of its arguments. Nothing for any other form, which
+// the general reading then takes.
+struct Usual {
+  std::string_view id, cmd, args;
+};
+std::optional<Usual> usual_form(std::string_view text) {
+  constexpr std::string_view kId = "{\"id\":", kCmd = ",\"cmd\":\"", kArgs = "\",\"args\":";
+  if (!text.starts_with(kId) || !text.ends_with('}')) return std::nullopt;
+  std::size_t at = kId.size(), digits = 0;
+  while (at + digits < text.size() && text[at + digits] >= '0' && text[at + digits] <= '9') ++digits;
+  if (digits == 0 || digits > 15 || (digits > 1 && text[at] == '0')) return std::nullopt;
+  Usual usual;
+  usual.id = text.substr(at, digits);
+  at += digits;
+  if (text.substr(at, kCmd.size()) != kCmd) return std::nullopt;
+  at += kCmd.size();
+  const std::size_t cmd_at = at;
+  while (at < text.size() && text[at] != '"') {
+    const unsigned char c = text[at];
+    if (c == '\\' || c < 0x20 || c >= 0x80) return std::nullopt;
+    ++at;
+  }
+  usual.cmd = text.substr(cmd_at, at - cmd_at);
+  if (text.substr(at, kArgs.size()) != kArgs) return std::nullopt;
+  at += kArgs.size();
+  usual.args = text.substr(at, text.size() - 1 - at);
+  return usual;
+}
+
 }  // namespace
 
 std::optional<Post> split_post(std::string_view text) {
@@ -51,6 +82,21 @@ std::optional<Post> split_post(std::string_view text) {
 
 Request read_request(std::string_view text, CallerContext caller) {
   Request request;
+  if (auto usual = usual_form(text)) {
+    // The arguments must be one JSON value, up to the closing brace: no
+    // member can follow them unread.
+    auto args = parse_relay_json(usual->args);
+    const bool plugin = usual->cmd.starts_with("plugin:");
+    if (args && (!plugin || holds_only_valid_text(*args))) {
+      request.id = usual->id;
+      Invocation inv;
+      inv.command = usual->cmd;
+      inv.caller = std::move(caller);
+      inv.payload = std::move(*args);
+      request.call = std::move(inv);
+      return request;
+    }
+  }
   auto parsed = parse_relay_json(text);
   if (!parsed || !parsed->is_object()) return request;
   json& msg = *parsed;

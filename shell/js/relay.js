@@ -98,10 +98,11 @@
   }
 
   function answered(detail, text) {
-    var start = typeof text === "string" ? text.slice(0, 6) : "";
-    if (start === '{"id":') {
+    if (typeof text !== "string") {
+      respond(detail, false, "malformed reply");
+    } else if (text.startsWith('{"id":')) {
       deliver(text);
-    } else if (start === '{"ok":') {
+    } else if (text.startsWith('{"ok":')) {
       // The shell could not read the request's id: the relay can.
       var reply = JSON.parse(text);
       respond(detail, reply.ok === true, reply.value);
