@@ -102,15 +102,29 @@ void go_on(const ViewRef& view, std::vector<Invocation> calls) {
   for (auto& inv : calls) dispatch_call(*view->core, std::move(inv));
 }
 
-// Reads a whole request, `owned` when it holds the text and `borrowed`
-// otherwise, and lets the call go on in its turn.
-void take_request(const ViewRef& view, const Post& post, std::string_view borrowed,
-                  std::string owned, PendingReply pending) {
+std::string joined(std::vector<std::string> pieces) {
+  std::size_t size = 0;
+  for (const auto& piece : pieces) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (auto& piece : pieces) {
+    text.append(piece);
+    std::string().swap(piece);
+  }
+  return text;
+}
+
+// Reads a whole request, given as `text` or in `pieces`, and lets the call
+// go on in its turn.
+void take_request(const ViewRef& view, const Post& post, std::string_view text,
+                  std::vector<std::string> pieces, PendingReply pending) {
   CallerContext caller{view->webview, view->window, std::string(post.origin),
                        std::string(post.document)};
-  const std::string_view text = owned.empty() ? borrowed : std::string_view(owned);
-  if (text.size() <= kReadAtOnceBytes) {
-    Request request = read_request(text, std::move(caller));
+  std::size_t size = text.size();
+  for (const auto& piece : pieces) size += piece.size();
+  if (size <= kReadAtOnceBytes) {
+    const std::string whole = pieces.empty() ? std::string() : joined(std::move(pieces));
+    Request request = read_request(whole.empty() ? text : whole, std::move(caller));
     Responder responder = responder_for(std::move(pending), std::move(request.id));
     if (!request.call) {
       responder.reject_text(kMalformed);
@@ -123,12 +137,11 @@ void take_request(const ViewRef& view, const Post& post, std::string_view borrow
     }
     return;
   }
-  if (owned.empty()) owned = std::string(borrowed);
+  if (pieces.empty()) pieces.emplace_back(text);
   const CallQueue::Ticket ticket = view->queue.reserve();
-  tasks::spawn([view, ticket, owned = std::move(owned), caller = std::move(caller),
+  tasks::spawn([view, ticket, pieces = std::move(pieces), caller = std::move(caller),
                 pending = std::move(pending)]() mutable {
-    Request request = read_request(owned, std::move(caller));
-    std::string().swap(owned);
+    Request request = read_request(joined(std::move(pieces)), std::move(caller));
     Responder responder = responder_for(std::move(pending), std::move(request.id));
     if (request.call)
       request.call->responder = std::move(responder);

@@ -11,25 +11,27 @@ MessagePieces::Added MessagePieces::add(const Post& post) {
     origin_ = post.origin;
     document_ = post.document;
   }
-  if (data_.size() + post.data.size() > max_bytes_) {
+  if (size_ + post.data.size() > max_bytes_) {
     clear();
     return Added::TooLarge;
   }
-  data_.append(post.data);
+  pieces_.emplace_back(post.data);
+  size_ += post.data.size();
   return post.kind == PostKind::End ? Added::Whole : Added::More;
 }
 
-std::string MessagePieces::take() {
-  std::string data = std::move(data_);
+std::vector<std::string> MessagePieces::take() {
+  std::vector<std::string> pieces = std::move(pieces_);
   clear();
-  return data;
+  return pieces;
 }
 
 void MessagePieces::clear() {
   open_ = false;
   origin_.clear();
   document_.clear();
-  std::string().swap(data_);  // give the memory back, not only the length
+  pieces_.clear();
+  size_ = 0;
 }
 
 }  // namespace kalmora::shell

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "shell/bridge_message.h"
 
@@ -24,15 +25,19 @@ class MessagePieces {
   // Adds a Part or End post. A piece of another document than the pieces
   // held (a document gone meanwhile) drops those and starts anew.
   Added add(const Post& post);
-  // The request text once Whole; the pieces are cleared.
-  std::string take();
+  // The request's pieces once Whole, in order; they are cleared here. Kept
+  // apart, never grown into one text, so that no piece costs the main thread
+  // a copy of all that came before it.
+  std::vector<std::string> take();
   // Drops any pieces held.
   void clear();
 
  private:
   std::size_t max_bytes_;
   bool open_ = false;
-  std::string origin_, document_, data_;
+  std::string origin_, document_;
+  std::vector<std::string> pieces_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace kalmora::shell

@@ -160,7 +160,7 @@ TEST(MessagePieces, JoinsThePiecesOfOneDocumentInOrder) {
   EXPECT_EQ(pieces.add(piece(PostKind::Part, "{\"id\":1,")), MessagePieces::Added::More);
   EXPECT_EQ(pieces.add(piece(PostKind::Part, "\"cmd\":")), MessagePieces::Added::More);
   EXPECT_EQ(pieces.add(piece(PostKind::End, "\"x\"}")), MessagePieces::Added::Whole);
-  EXPECT_EQ(pieces.take(), "{\"id\":1,\"cmd\":\"x\"}");
+  EXPECT_EQ(pieces.take(), (std::vector<std::string>{"{\"id\":1,", "\"cmd\":", "\"x\"}"}));
   // Taken: a later end has nothing to close.
   EXPECT_EQ(pieces.add(piece(PostKind::End, "}")), MessagePieces::Added::Stray);
 }
@@ -173,7 +173,7 @@ TEST(MessagePieces, DropsWhatGrowsPastTheLimit) {
   EXPECT_EQ(pieces.add(piece(PostKind::End, "")), MessagePieces::Added::Stray);
   EXPECT_EQ(pieces.add(piece(PostKind::Part, "1234567890")), MessagePieces::Added::More);
   EXPECT_EQ(pieces.add(piece(PostKind::End, "")), MessagePieces::Added::Whole);
-  EXPECT_EQ(pieces.take(), "1234567890");
+  EXPECT_EQ(pieces.take(), (std::vector<std::string>{"1234567890", ""}));
 }
 
 TEST(MessagePieces, APieceOfAnotherDocumentStartsAnew) {
@@ -185,7 +185,7 @@ TEST(MessagePieces, APieceOfAnotherDocumentStartsAnew) {
   EXPECT_EQ(pieces.add(piece(PostKind::Part, "old", "doc-a")), MessagePieces::Added::More);
   EXPECT_EQ(pieces.add(piece(PostKind::Part, "new", "doc-b")), MessagePieces::Added::More);
   EXPECT_EQ(pieces.add(piece(PostKind::End, "!", "doc-b")), MessagePieces::Added::Whole);
-  EXPECT_EQ(pieces.take(), "new!");
+  EXPECT_EQ(pieces.take(), (std::vector<std::string>{"new", "!"}));
 }
 
 Invocation named(const std::string& command) {
