@@ -1,9 +1,11 @@
 // make bench: runs the browser and the floor side by side, one process per
 // run, and prints one table of medians, ranges and ratios.
 //
-//   run-benchmarks [--runs N]          the whole table (N >= 7, default 7)
-//   run-benchmarks --browser MODE NS   one browser run (what the driver starts)
+//   run-benchmarks [--runs N] [--only ipc]   the whole table (N >= 7, default 7),
+//                                            or its IPC rows alone
+//   run-benchmarks --browser MODE NS         one browser run (what the driver starts)
 
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -29,14 +31,22 @@ enum class Side { Browser, Floor };
 
 // What one round starts. The browser's start-up run gives both start-up
 // figures; the floor's first-tab run is its own, with its second window.
+// The IPC runs go twice: in the session as it is, where the session bus may
+// start an accessibility bus and registry for the toolkit (a desktop always
+// has them), and with neither the toolkit nor WebKit's web processes on one.
 struct Job {
   Side side;
   const char* mode;
+  bool without_a11y = false;
+  bool ipc = false;  // one of the IPC rows' runs
 };
 constexpr Job kJobs[] = {
     {Side::Browser, "startup"},  {Side::Floor, "startup"},  {Side::Floor, "first_tab"},
     {Side::Floor, "own_documents"},
-    {Side::Browser, "calls"},    {Side::Floor, "calls"},    {Side::Browser, "navigation"},
+    {Side::Browser, "calls", false, true},    {Side::Floor, "calls", false, true},
+    {Side::Browser, "calls", true, true},     {Side::Floor, "calls", true, true},
+    {Side::Browser, "large_call", false, true}, {Side::Floor, "large_call", false, true},
+    {Side::Browser, "navigation"},
     {Side::Floor, "navigation"}, {Side::Browser, "memory"}, {Side::Floor, "memory"},
     {Side::Browser, "builtin_tabs"}, {Side::Floor, "builtin_tabs"}, {Side::Browser, "menu"},
     {Side::Browser, "selftest"},
@@ -57,6 +67,9 @@ constexpr Row kRows[] = {
     {"first_tab", "  the same, floor on the terms document", "ms", "first_tab_docs"},
     {"ipc_median", "IPC round trip, get_tabs: median", "µs"},
     {"ipc_p99", "IPC round trip, get_tabs: p99", "µs"},
+    {"ipc_median_no_a11y", "  the same, no accessibility bus: median", "µs"},
+    {"ipc_p99_no_a11y", "  the same, no accessibility bus: p99", "µs"},
+    {"hold_large_call", "main thread held by a tab's 60 MiB call", "ms"},
     {"navigation", "navigation: navigate_tab to load finished", "ms"},
     {"memory_1", "memory (RSS), 1 tab", "MiB"},
     {"memory_5", "memory (RSS), 5 tabs", "MiB"},
@@ -74,6 +87,28 @@ constexpr Row kRows[] = {
 };
 
 using Figures = std::map<std::string, std::vector<double>>;
+
+constexpr const char* kWithoutA11y[] = {"NO_AT_BRIDGE=1", "WEBKIT_A11Y_BUS_ADDRESS="};
+constexpr const char* kA11ySuffix = "_no_a11y";
+
+bool is_ipc_row(const Row& row) {
+  return std::string_view(row.key).starts_with("ipc") || std::string_view(row.key) == "hold_large_call";
+}
+
+// Whether the session bus gives the toolkit an accessibility bus.
+bool session_has_a11y_bus() {
+  if (std::getenv("NO_AT_BRIDGE")) return false;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus",
+                                                "org.a11y.Bus", "GetAddress", nullptr,
+                                                G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+                                                5000, nullptr, nullptr);
+  g_object_unref(bus);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
 
 std::string own_dir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -106,7 +141,7 @@ std::string ratio(const std::vector<double>& browser, const std::vector<double>&
   return buf;
 }
 
-void print_table(int runs, const Figures& browser, const Figures& floor,
+void print_table(int runs, bool only_ipc, const Figures& browser, const Figures& floor,
                  const std::map<std::string, int>& failures) {
   auto of = [](const Figures& f, const char* key) {
     auto it = f.find(key);
@@ -118,6 +153,7 @@ void print_table(int runs, const Figures& browser, const Figures& floor,
   std::printf("%s%s%s%sratio\n", pad("figure", 48).c_str(), pad("unit", 6).c_str(),
               pad("browser", 28).c_str(), pad("floor", 28).c_str());
   for (const Row& row : kRows) {
+    if (only_ipc && !is_ipc_row(row)) continue;
     auto b = of(browser, row.key), f = of(floor, row.floor_key ? row.floor_key : row.key);
     std::printf("%s%s%s%s%s\n", pad(row.title, 48).c_str(), pad(row.unit, 6).c_str(),
                 pad(cell(b), 28).c_str(), pad(cell(f), 28).c_str(), ratio(b, f).c_str());
@@ -131,25 +167,42 @@ void print_table(int runs, const Figures& browser, const Figures& floor,
       "the floor's two windows\nshow the browser's own chrome and terms documents instead of an "
       "empty page.\n",
       kIpcCalls, kScriptCalls, kNavigations);
+  std::printf(
+      "Accessibility: %s\n\"No accessibility bus\": the same runs with NO_AT_BRIDGE=1 and "
+      "WEBKIT_A11Y_BUS_ADDRESS empty.\nThe hold: the longest gap between the chrome's get_tabs "
+      "calls, one after the other, while\na built-in tab's call of %d MiB of text is read; the "
+      "floor: a second page's message to a\nbare handler that reads it.\n",
+      session_has_a11y_bus()
+          ? "this session's bus gives the toolkit an accessibility bus; the first IPC rows ran "
+            "with it."
+          : "this session has no accessibility bus: both IPC rows ran without one.",
+      kLargeCallMiB);
   for (auto& [job, count] : failures)
     std::printf("failed runs of %s: %d (their figures are missing)\n", job.c_str(), count);
 }
 
-int run_all(int runs) {
+int run_all(int runs, bool only_ipc) {
   Figures browser, floor;
   std::map<std::string, int> failures;
   for (int round = 1; round <= runs; ++round) {
     std::fprintf(stderr, "bench: round %d of %d\n", round, runs);
     for (const Job& job : kJobs) {
-      RunResult run = spawn_run(command_of(job));
-      std::string name = std::string(job.side == Side::Browser ? "browser " : "floor ") + job.mode;
+      if (only_ipc && !job.ipc) continue;
+      std::vector<std::string> env;
+      if (job.without_a11y) env.assign(std::begin(kWithoutA11y), std::end(kWithoutA11y));
+      RunResult run = spawn_run(command_of(job), env);
+      std::string name = std::string(job.side == Side::Browser ? "browser " : "floor ") + job.mode +
+                         (job.without_a11y ? " (no accessibility bus)" : "");
       if (!run.ok) ++failures[name];
       Figures& into = job.side == Side::Browser ? browser : floor;
-      for (auto& [key, values] : run.figures)
-        into[key].insert(into[key].end(), values.begin(), values.end());
+      for (auto& [key, values] : run.figures) {
+        auto& to = into[job.without_a11y ? key + kA11ySuffix : key];
+        to.insert(to.end(), values.begin(), values.end());
+      }
     }
   }
-  print_table(runs, browser, floor, failures);
+  print_table(runs, only_ipc, browser, floor, failures);
+  if (only_ipc) return failures.empty() ? 0 : 1;
   PeerTable peers;
   for (int round = 1; round <= runs; ++round) {
     std::fprintf(stderr, "bench: peers, round %d of %d\n", round, runs);
@@ -167,10 +220,22 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--browser") == 0)
     run_browser_mode(argv[2], std::strtoll(argv[3], nullptr, 10));
   int runs = kMinRuns;
-  if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) runs = std::atoi(argv[2]);
-  if ((argc != 1 && argc != 3) || runs < kMinRuns) {
-    std::fprintf(stderr, "usage: run-benchmarks [--runs N], N >= %d\n", kMinRuns);
+  bool only_ipc = false, usage = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+      runs = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "ipc") == 0)
+      only_ipc = ++i > 0;
+    else
+      usage = true;
+  }
+  if (usage || runs < kMinRuns) {
+    std::fprintf(stderr,
+                 "usage: run-benchmarks [--runs N] [--only ipc]\n"
+                 "  --runs N    rounds, N >= %d (default %d)\n"
+                 "  --only ipc  the IPC rows alone (both accessibility ways, and the hold)\n",
+                 kMinRuns, kMinRuns);
     return 2;
   }
-  return run_all(runs);
+  return run_all(runs, only_ipc);
 }
