@@ -101,10 +101,14 @@ void startup(std::int64_t spawn) {
 
 void calls(std::int64_t) {
   Session s;
-  auto trips = intervals_us(s.arrivals_of(
-      kIpcCalls, sequential_calls(kIpcCalls, "get_tabs", json::object(), "r.length === 1")));
-  report("ipc_median", percentile(trips, 50));
-  report("ipc_p99", percentile(trips, 99));
+  // A page's first calls, while its scripts are still being compiled, then
+  // as many more.
+  for (const char* figure : {"ipc_first", "ipc"}) {
+    auto trips = intervals_us(s.arrivals_of(
+        kIpcCalls, sequential_calls(kIpcCalls, "get_tabs", json::object(), "r.length === 1")));
+    report(std::string(figure) + "_median", percentile(trips, 50));
+    report(std::string(figure) + "_p99", percentile(trips, 99));
+  }
 
   auto scripts =
       intervals_us(s.arrivals_of(kScriptCalls, sequential_calls(kScriptCalls, "tivra_execute",

@@ -183,14 +183,18 @@ void calls(std::int64_t) {
   std::vector<std::int64_t> arrivals;
   WebKitWebView* main = floor.open(kPageUrl, kMainHeight, &arrivals);
   floor.wait_loaded(main);
-  // The page takes the answer as a value and checks it, as the browser's does.
-  floor.run_script(main, "for (let i = 0; i < " + std::to_string(kIpcCalls) +
-                             "; i++) { const r = JSON.parse(await window.webkit.messageHandlers"
-                             ".floor.postMessage('get_tabs')); if (r.length !== 1) throw "
-                             "new Error('answered ' + r); }");
-  auto trips = intervals_us(arrivals);
-  report("ipc_median", percentile(trips, 50));
-  report("ipc_p99", percentile(trips, 99));
+  // The page's first calls, then as many more, as the browser's. The page
+  // takes the answer as a value and checks it, as the browser's does.
+  for (const char* figure : {"ipc_first", "ipc"}) {
+    arrivals.clear();
+    floor.run_script(main, "for (let i = 0; i < " + std::to_string(kIpcCalls) +
+                               "; i++) { const r = JSON.parse(await window.webkit.messageHandlers"
+                               ".floor.postMessage('get_tabs')); if (r.length !== 1) throw "
+                               "new Error('answered ' + r); }");
+    auto trips = intervals_us(arrivals);
+    report(std::string(figure) + "_median", percentile(trips, 50));
+    report(std::string(figure) + "_p99", percentile(trips, 99));
+  }
 }
 
 // A second page's message of kLargeCallMiB MiB of text while the first calls

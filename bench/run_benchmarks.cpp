@@ -67,6 +67,8 @@ constexpr Row kRows[] = {
     {"first_tab", "  the same, floor on the terms document", "ms", "first_tab_docs"},
     {"ipc_median", "IPC round trip, get_tabs: median", "µs"},
     {"ipc_p99", "IPC round trip, get_tabs: p99", "µs"},
+    {"ipc_first_median", "  the same, a page's first calls: median", "µs"},
+    {"ipc_first_p99", "  the same, a page's first calls: p99", "µs"},
     {"ipc_median_no_a11y", "  the same, no accessibility bus: median", "µs"},
     {"ipc_p99_no_a11y", "  the same, no accessibility bus: p99", "µs"},
     {"hold_large_call", "main thread held by a tab's 60 MiB call", "ms"},
@@ -160,7 +162,8 @@ void print_table(int runs, bool only_ipc, const Figures& browser, const Figures&
   }
   std::printf(
       "\nEach run is a new process on a fresh profile. IPC and \"2 + 2\": median or p99 of one "
-      "run's\n%d and %d sequential calls, timed natively from one call's arrival to the next's. "
+      "run's\n%d and %d sequential calls, timed natively from one call's arrival to the next's; "
+      "the IPC\ncalls come after as many others, which give \"a page's first calls\". "
       "Navigation:\n%d a run, each one sample. The first tab includes the browser's 300 ms wait. "
       "Memory: VmRSS of\nthe process and all its descendants; the floor has the main web view "
       "besides one per tab,\neach tab shown until loaded, then hidden. \"The same, floor on ...\": "
