@@ -110,16 +110,44 @@ void startup(std::int64_t spawn) {
 
 void calls(std::int64_t) {
   Session s;
-  auto trips = intervals_us(s.arrivals_of(
-      kIpcCalls, sequential_calls(kIpcCalls, "get_tabs", json::object(), "r.length === 1")));
-  report("ipc_median", percentile(trips, 50));
-  report("ipc_p99", percentile(trips, 99));
+  // A page's first calls, while its scripts are still being compiled, then
+  // as many more.
+  for (const char* figure : {"ipc_first", "ipc"}) {
+    auto trips = intervals_us(s.arrivals_of(
+        kIpcCalls, sequential_calls(kIpcCalls, "get_tabs", json::object(), "r.length === 1")));
+    report(std::string(figure) + "_median", percentile(trips, 50));
+    report(std::string(figure) + "_p99", percentile(trips, 99));
+  }
 
   auto scripts =
       intervals_us(s.arrivals_of(kScriptCalls, sequential_calls(kScriptCalls, "tivra_execute",
                                                                 {{"code", "2 + 2"}}, "r === '4'")));
   report("tivra_median", percentile(scripts, 50) / 1000);
   report("tivra_loop", s.run_script(kEndlessLoop).get<double>());
+}
+
+// A built-in tab's call of kLargeCallMiB MiB of text while the chrome page
+// calls get_tabs in a loop: the longest the chrome's calls were held.
+void large_call(std::int64_t) {
+  Session s;
+  const std::string tab =
+      s.run_script("return await window.__APP__.core.invoke('get_active_tab')").get<std::string>();
+  auto chrome = s.browser.app().get_window("main");
+  s.probe.watch_messages(s.main.view);
+  chrome->eval(
+      "window.__loop = true; (async () => { while (window.__loop) "
+      "await window.__APP__.core.invoke('get_tabs'); })();");
+  if (!run_until([&] { return s.probe.arrival_count() > 20; })) give_up("the chrome's calls never came");
+  const std::int64_t from = now_ns();
+  json answer = s.run_script("return await window.__APP__.core.invoke('plugin:app|version', "
+                             "{text: 'x'.repeat(" + std::to_string(kLargeCallMiB) +
+                                 " * 1024 * 1024)})",
+                             120s, tab);
+  const std::int64_t to = now_ns();
+  if (answer != "1.0.0") give_up("the large call answered " + answer.dump());
+  chrome->eval("window.__loop = false;");
+  run_for(100ms);
+  report("hold_large_call", longest_gap_ms(s.probe.take_arrivals(), from, to));
 }
 
 void navigation(std::int64_t) {
@@ -239,7 +267,7 @@ void beacon(std::int64_t) {
 }
 
 constexpr std::pair<const char*, void (*)(std::int64_t)> kModes[] = {
-    {"startup", startup}, {"calls", calls},   {"navigation", navigation},
+    {"startup", startup}, {"calls", calls},   {"large_call", large_call}, {"navigation", navigation},
     {"memory", memory},   {"builtin_tabs", builtin_tabs}, {"menu", menu},
     {"selftest", selftest}, {"beacon", beacon}};
 

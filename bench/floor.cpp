@@ -36,6 +36,11 @@ constexpr const char* kPage =
 constexpr const char* kChromeDocUrl = "floor://localhost/shell.html";
 constexpr const char* kTermsDocUrl = "floor://localhost/eula.html";
 constexpr const char* kHandler = "floor";
+// The answer of the handler: as long as the browser's get_tabs answer with
+// its one tab.
+constexpr const char* kTabsAnswer =
+    R"([{"id":"tab-1","url":"kalmora://terms","title":"KalmoraAI Browser — Terms",)"
+    R"("incognito":false}])";
 // The browser's main window and the height of its tabs under the chrome band.
 constexpr int kWidth = 1400, kMainHeight = 900, kTabHeight = 900 - 84;
 
@@ -71,8 +76,8 @@ class Floor {
   }
 
   // An undecorated top-level window with one web view loading `uri`. With
-  // `arrivals`, the page gets a reply-capable message handler that answers at
-  // once and notes when each message arrived.
+  // `arrivals`, the page gets a reply-capable message handler that reads
+  // each message, answers at once and notes when it arrived.
   WebKitWebView* open(const std::string& uri, int height,
                       std::vector<std::int64_t>* arrivals = nullptr) {
     auto ucm = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -145,8 +150,10 @@ class Floor {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer arrivals) {
     static_cast<std::vector<std::int64_t>*>(arrivals)->push_back(now_ns());
-    auto answer =
-        GObjectPtr<JSCValue>::adopt(jsc_value_new_string(jsc_value_get_context(message), "[]"));
+    // Any handler reads what it is sent.
+    g_free(jsc_value_to_string(message));
+    auto answer = GObjectPtr<JSCValue>::adopt(
+        jsc_value_new_string(jsc_value_get_context(message), kTabsAnswer));
     webkit_script_message_reply_return_value(reply, answer.get());
     return TRUE;
   }
@@ -184,12 +191,43 @@ void calls(std::int64_t) {
   std::vector<std::int64_t> arrivals;
   WebKitWebView* main = floor.open(kPageUrl, kMainHeight, &arrivals);
   floor.wait_loaded(main);
-  floor.run_script(main,
-                   "for (let i = 0; i < " + std::to_string(kIpcCalls) +
-                       "; i++) await window.webkit.messageHandlers.floor.postMessage('get_tabs');");
-  auto trips = intervals_us(arrivals);
-  report("ipc_median", percentile(trips, 50));
-  report("ipc_p99", percentile(trips, 99));
+  // The page's first calls, then as many more, as the browser's. The page
+  // takes the answer as a value and checks it, as the browser's does.
+  for (const char* figure : {"ipc_first", "ipc"}) {
+    arrivals.clear();
+    floor.run_script(main, "for (let i = 0; i < " + std::to_string(kIpcCalls) +
+                               "; i++) { const r = JSON.parse(await window.webkit.messageHandlers"
+                               ".floor.postMessage('get_tabs')); if (r.length !== 1) throw "
+                               "new Error('answered ' + r); }");
+    auto trips = intervals_us(arrivals);
+    report(std::string(figure) + "_median", percentile(trips, 50));
+    report(std::string(figure) + "_p99", percentile(trips, 99));
+  }
+}
+
+// A second page's message of kLargeCallMiB MiB of text while the first calls
+// the handler in a loop: the longest the first page's calls were held.
+void large_call(std::int64_t) {
+  Floor floor;
+  std::vector<std::int64_t> arrivals, tab_arrivals;
+  WebKitWebView* main = floor.open(kPageUrl, kMainHeight, &arrivals);
+  WebKitWebView* tab = floor.open(kPageUrl, kTabHeight, &tab_arrivals);
+  floor.wait_loaded(main);
+  floor.wait_loaded(tab);
+  webkit_web_view_evaluate_javascript(
+      main,
+      "window.__loop = true; (async () => { while (window.__loop) "
+      "await window.webkit.messageHandlers.floor.postMessage('get_tabs'); })();",
+      -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (!run_until([&] { return arrivals.size() > 20; })) give_up("the first page's calls never came");
+  const std::int64_t from = now_ns();
+  floor.run_script(tab, "await window.webkit.messageHandlers.floor.postMessage('x'.repeat(" +
+                            std::to_string(kLargeCallMiB) + " * 1024 * 1024));");
+  const std::int64_t to = now_ns();
+  webkit_web_view_evaluate_javascript(main, "window.__loop = false;", -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  run_for(100ms);
+  report("hold_large_call", longest_gap_ms(arrivals, from, to));
 }
 
 // A navigation as the browser does it: the tab's window goes and a new one
@@ -266,6 +304,7 @@ constexpr std::pair<const char*, void (*)(std::int64_t)> kModes[] = {
     {"first_tab", first_tab},
     {"own_documents", own_documents},
     {"calls", calls},
+    {"large_call", large_call},
     {"navigation", navigation},
     {"memory", memory},
     {"builtin_tabs", builtin_tabs},

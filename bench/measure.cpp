@@ -129,6 +129,15 @@ std::vector<double> intervals_us(const std::vector<std::int64_t>& arrivals) {
   return out;
 }
 
+double longest_gap_ms(const std::vector<std::int64_t>& arrivals, std::int64_t from,
+                      std::int64_t to) {
+  double longest = 0;
+  for (std::size_t i = 1; i < arrivals.size(); ++i)
+    if (arrivals[i] >= from && arrivals[i - 1] <= to)
+      longest = std::max(longest, ms_between(arrivals[i - 1], arrivals[i]));
+  return longest;
+}
+
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return NAN;
   std::sort(values.begin(), values.end());

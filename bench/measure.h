@@ -40,12 +40,19 @@ double tree_pss_mib(int root = 0);
 // The times between consecutive arrivals of sequential calls, in µs: each is
 // one full round trip (answer out, next request in).
 std::vector<double> intervals_us(const std::vector<std::int64_t>& arrivals);
+// The longest time between consecutive arrivals while [from, to] lasted, in
+// ms: how long the main thread that notes them was held at the most.
+double longest_gap_ms(const std::vector<std::int64_t>& arrivals, std::int64_t from,
+                      std::int64_t to);
 // Nearest-rank percentile, `p` in (0, 100]; NaN for no values.
 double percentile(std::vector<double> values, double p);
 
 // How many calls one run makes for the sequential-call figures.
 inline constexpr int kIpcCalls = 1000;
 inline constexpr int kScriptCalls = 50;
+// The large call of the hold figure, from a second page while the first
+// calls the native side in a loop: this many MiB of text.
+inline constexpr int kLargeCallMiB = 60;
 // How many navigations one run makes.
 inline constexpr int kNavigations = 3;
 // Tab counts of the memory figures.

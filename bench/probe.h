@@ -36,6 +36,7 @@ class Probe {
 
   // Notes from now on when each bridge message of `view`'s page arrives.
   void watch_messages(WebKitWebView* view);
+  std::size_t arrival_count() const { return arrivals_.size(); }
   // The arrival times noted since watch_messages, and stops noting.
   std::vector<std::int64_t> take_arrivals();
 

@@ -6,6 +6,7 @@
 //   run-benchmarks --browser MODE NS              one browser run (what the
 //                                                 driver starts)
 
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,21 +33,30 @@ constexpr int kMinRuns = 7;
 constexpr const char* kUsage =
     "usage: run-benchmarks [--runs N] [--only MODE,...]\n"
     "  N >= 7 rounds (default 7). MODE: a run of the first table (startup, first_tab,\n"
-    "  own_documents, calls, navigation, memory, builtin_tabs, menu, selftest), or\n"
-    "  peers for the second table; the browser's first tab is timed in its startup.\n";
+    "  own_documents, calls, large_call, navigation, memory, builtin_tabs, menu,\n"
+    "  selftest), ipc for calls and large_call with and without an accessibility bus,\n"
+    "  or peers for the second table; the browser's first tab is timed in its startup.\n";
 
 enum class Side { Browser, Floor };
 
 // What one round starts. The browser's start-up run gives both start-up
 // figures; the floor's first-tab run is its own, with its second window.
+// The IPC runs go twice: in the session as it is, where the session bus may
+// start an accessibility bus and registry for the toolkit (a desktop always
+// has them), and with neither the toolkit nor WebKit's web processes on one.
 struct Job {
   Side side;
   const char* mode;
+  bool without_a11y = false;
+  bool ipc = false;  // one of the IPC rows' runs
 };
 constexpr Job kJobs[] = {
     {Side::Browser, "startup"},  {Side::Floor, "startup"},  {Side::Floor, "first_tab"},
     {Side::Floor, "own_documents"},
-    {Side::Browser, "calls"},    {Side::Floor, "calls"},    {Side::Browser, "navigation"},
+    {Side::Browser, "calls", false, true},    {Side::Floor, "calls", false, true},
+    {Side::Browser, "calls", true, true},     {Side::Floor, "calls", true, true},
+    {Side::Browser, "large_call", false, true}, {Side::Floor, "large_call", false, true},
+    {Side::Browser, "navigation"},
     {Side::Floor, "navigation"}, {Side::Browser, "memory"}, {Side::Floor, "memory"},
     {Side::Browser, "builtin_tabs"}, {Side::Floor, "builtin_tabs"}, {Side::Browser, "menu"},
     {Side::Browser, "selftest"},
@@ -67,6 +77,11 @@ constexpr Row kRows[] = {
     {"first_tab", "  the same, floor on the terms document", "ms", "first_tab_docs"},
     {"ipc_median", "IPC round trip, get_tabs: median", "µs"},
     {"ipc_p99", "IPC round trip, get_tabs: p99", "µs"},
+    {"ipc_first_median", "  the same, a page's first calls: median", "µs"},
+    {"ipc_first_p99", "  the same, a page's first calls: p99", "µs"},
+    {"ipc_median_no_a11y", "  the same, no accessibility bus: median", "µs"},
+    {"ipc_p99_no_a11y", "  the same, no accessibility bus: p99", "µs"},
+    {"hold_large_call", "main thread held by a tab's 60 MiB call", "ms"},
     {"navigation", "navigation: navigate_tab to load finished", "ms"},
     {"memory_1", "memory (RSS), 1 tab", "MiB"},
     {"memory_5", "memory (RSS), 5 tabs", "MiB"},
@@ -84,6 +99,24 @@ constexpr Row kRows[] = {
 };
 
 using Figures = std::map<std::string, std::vector<double>>;
+
+constexpr const char* kWithoutA11y[] = {"NO_AT_BRIDGE=1", "WEBKIT_A11Y_BUS_ADDRESS="};
+constexpr const char* kA11ySuffix = "_no_a11y";
+
+// Whether the session bus gives the toolkit an accessibility bus.
+bool session_has_a11y_bus() {
+  if (std::getenv("NO_AT_BRIDGE")) return false;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus",
+                                                "org.a11y.Bus", "GetAddress", nullptr,
+                                                G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+                                                5000, nullptr, nullptr);
+  g_object_unref(bus);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
 
 std::string own_dir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -135,13 +168,24 @@ void print_table(int runs, const Figures& browser, const Figures& floor,
   }
   std::printf(
       "\nEach run is a new process on a fresh profile. IPC and \"2 + 2\": median or p99 of one "
-      "run's\n%d and %d sequential calls, timed natively from one call's arrival to the next's. "
+      "run's\n%d and %d sequential calls, timed natively from one call's arrival to the next's; "
+      "the IPC\ncalls come after as many others, which give \"a page's first calls\". "
       "Navigation:\n%d a run, each one sample. The first tab includes the browser's 300 ms wait. "
       "Memory: VmRSS of\nthe process and all its descendants; the floor has the main web view "
       "besides one per tab,\neach tab shown until loaded and drawn, then hidden. \"The same, floor "
       "on ...\": the floor's\ntwo windows show the browser's own chrome and terms documents "
       "instead of an empty page.\n",
       kIpcCalls, kScriptCalls, kNavigations);
+  std::printf(
+      "Accessibility: %s\n\"No accessibility bus\": the same runs with NO_AT_BRIDGE=1 and "
+      "WEBKIT_A11Y_BUS_ADDRESS empty.\nThe hold: the longest gap between the chrome's get_tabs "
+      "calls, one after the other, while\na built-in tab's call of %d MiB of text is read; the "
+      "floor: a second page's message to a\nbare handler that reads it.\n",
+      session_has_a11y_bus()
+          ? "this session's bus gives the toolkit an accessibility bus; the first IPC rows ran "
+            "with it."
+          : "this session has no accessibility bus: both IPC rows ran without one.",
+      kLargeCallMiB);
   for (auto& [job, count] : failures)
     std::printf("failed runs of %s: %d (their figures are missing)\n", job.c_str(), count);
 }
@@ -154,13 +198,18 @@ int run_all(int runs, const std::set<std::string>& only) {
   for (int round = 1; round <= runs; ++round) {
     std::fprintf(stderr, "bench: round %d of %d\n", round, runs);
     for (const Job& job : kJobs) {
-      if (!wanted(job.mode)) continue;
-      RunResult run = spawn_run(command_of(job));
-      std::string name = std::string(job.side == Side::Browser ? "browser " : "floor ") + job.mode;
+      if (!wanted(job.mode) && !(job.ipc && only.count("ipc"))) continue;
+      std::vector<std::string> env;
+      if (job.without_a11y) env.assign(std::begin(kWithoutA11y), std::end(kWithoutA11y));
+      RunResult run = spawn_run(command_of(job), env);
+      std::string name = std::string(job.side == Side::Browser ? "browser " : "floor ") + job.mode +
+                         (job.without_a11y ? " (no accessibility bus)" : "");
       if (!run.ok) ++failures[name];
       Figures& into = job.side == Side::Browser ? browser : floor;
-      for (auto& [key, values] : run.figures)
-        into[key].insert(into[key].end(), values.begin(), values.end());
+      for (auto& [key, values] : run.figures) {
+        auto& to = into[job.without_a11y ? key + kA11ySuffix : key];
+        to.insert(to.end(), values.begin(), values.end());
+      }
     }
   }
   if (!browser.empty() || !floor.empty() || !failures.empty())
@@ -201,7 +250,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const std::string& mode : only)
-    usage |= mode != "peers" && std::none_of(std::begin(kJobs), std::end(kJobs),
+    usage |= mode != "peers" && mode != "ipc" && std::none_of(std::begin(kJobs), std::end(kJobs),
                                              [&](const Job& job) { return mode == job.mode; });
   if (usage || runs < kMinRuns) {
     std::fprintf(stderr, "%s", kUsage);

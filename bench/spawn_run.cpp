@@ -105,12 +105,14 @@ std::string new_home() {
 
 }  // namespace
 
-RunResult spawn_run(std::vector<std::string> argv) {
+RunResult spawn_run(std::vector<std::string> argv, const std::vector<std::string>& extra_env) {
   const std::string home = new_home();
   int fds[2];
   if (pipe(fds) != 0) return {};
+  std::vector<std::string> env = environment_for(home);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
   argv.push_back(std::to_string(now_ns()));
-  pid_t pid = start_process(argv, environment_for(home), fds[1], fds[0]);
+  pid_t pid = start_process(argv, env, fds[1], fds[0]);
   close(fds[1]);
 
   RunResult result;

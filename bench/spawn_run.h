@@ -18,10 +18,11 @@ struct RunResult {
 };
 
 // Starts `argv` plus the spawn time (monotonic nanoseconds) as its last
-// argument, with HOME and the XDG directories in a new temporary directory.
-// Waits for it and for every process it left behind, then removes the
-// directory. A run that outlives the time-out is killed and fails.
-RunResult spawn_run(std::vector<std::string> argv);
+// argument, with HOME and the XDG directories in a new temporary directory
+// and `extra_env` added. Waits for it and for every process it left behind,
+// then removes the directory. A run that outlives the time-out is killed and
+// fails.
+RunResult spawn_run(std::vector<std::string> argv, const std::vector<std::string>& extra_env = {});
 
 // Starts `argv` as it stands, with the same fresh profile and `extra_env`
 // added, its output discarded; calls `measure` with its process id and the

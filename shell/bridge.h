@@ -22,6 +22,10 @@ inline constexpr const char* kBridgeHandler = "kalmora_ipc";
 // built-in page sends, low enough that no message ties up the main thread.
 inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
 inline constexpr const char* kMessageTooLarge = "IPC message refused: it is larger than 64 MiB";
+// The relay posts a longer message in pieces of this many UTF-16 code units,
+// each taken before the next is posted: the main thread copies one piece out
+// at a time, a few milliseconds' work, and reads whole messages elsewhere.
+inline constexpr std::size_t kPieceLength = 1024 * 1024;
 
 // The bridge-world script that tells the relay the application origin and
 // the size limit, injected before it.

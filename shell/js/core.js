@@ -7,6 +7,8 @@
 
   var stringify = JSON.stringify;
   var parse = JSON.parse;
+  var fromCharCode = String.fromCharCode;
+  var toBase64 = window.btoa;
   function noop() {}
 
   // The labels of this page's window and web view, as the native side set
@@ -33,6 +35,15 @@
     return null;
   }
 
+  // A raw byte body travels as base64 text: a third larger than the bytes,
+  // where a JSON array of numbers would be up to four times larger.
+  function base64(bytes) {
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 0x8000)
+      parts.push(fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+    return toBase64.call(window, parts.join(""));
+  }
+
   function invoke(cmd, args) {
     if (mockHandler) {
       var handler = mockHandler;
@@ -44,7 +55,7 @@
       var id = nextId++;
       var request = { id: id, cmd: String(cmd) };
       var bytes = bytesOf(args);
-      if (bytes) request.bytes = Array.from(bytes);
+      if (bytes) request.bytes = base64(bytes);
       else request.args = args === undefined ? {} : args;
       var text = stringify(request); // an argument JSON cannot carry rejects here
       pending.set(id, { resolve: resolve, reject: reject });

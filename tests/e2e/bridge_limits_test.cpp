@@ -85,6 +85,88 @@ TEST(BridgeLimits, EveryCallerIsHeldToTheSizeLimit) {
   }
 }
 
+// A large call of a built-in page, started and left in flight; its answer
+// lands in window.__big.
+struct LargeCall {
+  const char* name;
+  const char* command;
+  const char* args;  // evaluated in the page
+  json answer;       // what it answers; an empty array: any array
+};
+
+const LargeCall kLargeCalls[] = {
+    {"10 MiB typed array", "get_tabs", "new Uint8Array(10 * 1024 * 1024).fill(7)",
+     json::array()},
+    {"30 MiB of text", "plugin:app|version", "({text: 'x'.repeat(30 * 1024 * 1024)})", "1.0.0"},
+    {"60 MiB of text", "plugin:app|version", "({text: 'x'.repeat(60 * 1024 * 1024)})", "1.0.0"},
+};
+
+TEST(BridgeLimits, TheChromeIsAnsweredWhileALargeCallOfABuiltInPageIsRead) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  ASSERT_TRUE(browser.open_window("tab-5", shell::WebviewPage::app("index.html")));
+  for (const LargeCall& call : kLargeCalls) {
+    SCOPED_TRACE(call.name);
+    ASSERT_EQ(page_eval(browser, "tab-5",
+                        std::string("window.__big = {done: false}; const args = ") + call.args +
+                            "; window.__big.answer = __APP__.core.invoke(" +
+                            json(call.command).dump() + R"(, args)
+                              .then(v => ({ok: true, value: v}), e => ({ok: false, value: e}))
+                              .then(r => { window.__big.done = true; return r; });
+                            return true;)"),
+              true);
+    // The chrome's own call is answered first, the large one still in flight.
+    EXPECT_TRUE(query(browser, "get_tabs").is_array());
+    EXPECT_EQ(page_eval(browser, "tab-5", "return window.__big.done"), false);
+    auto r = browser.eval("tab-5", "return await window.__big.answer", 120s);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r.value()["ok"], true) << r.value()["value"];
+    if (call.answer.is_array())
+      EXPECT_TRUE(r.value()["value"].is_array());
+    else
+      EXPECT_EQ(r.value()["value"], call.answer);
+  }
+}
+
+// A call longer than one post arrives whole, in its order among the calls of
+// its page, whichever characters its pieces end on.
+TEST(BridgeLimits, LongCallsArriveWholeAndInOrder) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  ASSERT_TRUE(browser.open_window("tab-5", shell::WebviewPage::app("index.html")));
+  auto r = browser.eval("tab-5", R"(
+    const inv = (cmd, args) => __APP__.core.invoke(cmd, args);
+    // Surrogate pairs on either side of a piece's end, and three-byte
+    // characters, over three pieces each.
+    const titles = ['\u{1F600}'.repeat(1300000), 'a' + '\u{1F600}'.repeat(1300000),
+                    '\u20ac'.repeat(2500000)];
+    // Sent at once: the short calls between the long ones must not overtake them.
+    const sent = [];
+    for (const t of titles) {
+      sent.push(inv('add_bookmark', {title: t, url: 'https://example.com/' + t.length}));
+      sent.push(inv('get_bookmarks', {}).then(b => b.length));
+    }
+    const counts = (await Promise.all(sent)).filter(n => n !== null);
+    const stored = await inv('get_bookmarks', {});
+    return {counts, same: stored.map((b, i) => b.title === titles[i])};)",
+                        120s);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value(), (json{{"counts", {1, 2, 3}}, {"same", {true, true, true}}}));
+}
+
+// A typed array reaches the program's commands as a raw byte body.
+TEST(BridgeLimits, TypedArraysArriveAsARawByteBody) {
+  Browser browser;
+  ASSERT_TRUE(browser.wait_for_load("main"));
+  EXPECT_EQ(page_eval(browser, "main", R"(
+    return await __APP__.core.invoke('switch_tab', new Uint8Array([0, 1, 255]))
+        .then(v => ({ok: true, value: v}), e => ({ok: false, value: e}));)"),
+            (json{{"ok", false},
+                  {"value",
+                   "invalid args `tabId` for command `switch_tab`: command switch_tab expected a "
+                   "value for key tabId but the IPC call used a bytes payload"}}));
+}
+
 // Records in window.__heard every callback event that reaches the page.
 const char* kRecordCallbacks = R"(
   window.__heard = [];
@@ -112,8 +194,8 @@ TEST(BridgeLimits, EventCallbacksReachOnlyTheDocumentThatRegisteredThem) {
   // A registration that names another document (one gone by the time it
   // arrives) gets nothing into this one.
   auto stale = browser.eval("tab-5", R"(
-    const text = JSON.stringify({id: 1, cmd: 'plugin:event|listen', origin: location.origin,
-                                 doc: 'a-document-gone', args: {event: 'ping', handler: 4242}});
+    const text = 'call\n' + location.origin + '\na-document-gone\n' +
+        JSON.stringify({id: 1, cmd: 'plugin:event|listen', args: {event: 'ping', handler: 4242}});
     return JSON.parse(await window.webkit.messageHandlers.kalmora_ipc.postMessage(text)).ok;)",
                             15s, shell::kBridgeWorld);
   ASSERT_TRUE(stale && stale.value() == true);
