@@ -17,26 +17,18 @@
     refusedText: "not available to this page",
   };
 
-  function utf8Length(text) {
-    var n = text.length;
-    for (var i = 0; i < text.length; i++) {
-      var c = text.charCodeAt(i);
-      if (c >= 0x80) n += c >= 0x800 && (c < 0xd800 || c > 0xdfff) ? 2 : 1;
-    }
-    return n;
-  }
-
   // Requests refused here, in the page's own process, cost the browser's
   // main thread nothing however large they are: every request of a document
   // that is not a top-level one of the application origin, and any above the
-  // limit. The shell checks both again.
+  // limit. The shell checks both again, the limit in bytes: a text this
+  // small costs it nothing to measure, so characters are enough here.
   // Gives {text} to post, or {refused} with the reason.
   function checkBeforePosting(detail, message) {
     if (location.origin !== facts.appOrigin || window.top !== window)
       return { refused: facts.refusedText };
     if (detail.length > facts.maxRequestBytes) return { refused: facts.tooLargeText };
     var text = JSON.stringify(message);
-    return utf8Length(text) > facts.maxRequestBytes ? { refused: facts.tooLargeText } : { text: text };
+    return text.length > facts.maxRequestBytes ? { refused: facts.tooLargeText } : { text: text };
   }
 
   function respond(id, ok, value) {

@@ -12,6 +12,7 @@
 #include "shell/window_registry.h"
 #include "src/page_assets.h"
 #include "tests/e2e/loopback_server.h"
+#include "tests/e2e/outside_tab.h"
 #include "tests/e2e/page_helpers.h"
 
 namespace kalmora::testing {
@@ -194,17 +195,16 @@ class PageRequest : public ::testing::TestWithParam<Probe> {};
 
 TEST_P(PageRequest, FromAnOutsidePageGetsNothingOfTheApplicationOrigin) {
   LoopbackServer server;
-  server.serve("/page.html", "<!doctype html><title>outside</title><body><p>outside");
   Browser browser;
-  wait_for_first_tab(browser);
-  ASSERT_TRUE(query(browser, "create_tab", {{"url", server.url("/page.html")}}).is_object());
-  ASSERT_TRUE(wait_for_page(browser, "tab-2", server.url("/page.html")));
+  auto tab = open_outside_page(browser, server, "/page.html",
+                               "<!doctype html><title>outside</title><body><p>outside");
+  ASSERT_TRUE(tab);
 
-  EXPECT_EQ(page_eval(browser, "tab-2", probe_body(GetParam())), nullptr);
+  EXPECT_EQ(page_eval(browser, tab->id, probe_body(GetParam())), nullptr);
   pump_for(500ms);  // a request the page cannot see the end of
-  EXPECT_EQ(admitted("tab-2"), 0u);
+  EXPECT_EQ(admitted(tab->id), 0u);
   // The outside page is still the tab's document.
-  EXPECT_EQ(page_eval(browser, "tab-2", "return location.href"), server.url("/page.html"));
+  EXPECT_EQ(page_eval(browser, tab->id, "return location.href"), server.url("/page.html"));
 }
 
 // An outside page framed by a built-in page: its view reads the origin, but
