@@ -149,8 +149,11 @@ TEST_F(MemoryMatchOnScreen, AllSixteenCardsShowTheSameFaceDownSideAtLoad) {
 }
 
 // The fox: its orange tells its face from the grey "?". Gives its two cards.
-constexpr const char* kFoxes = R"(const i = win.cards.findIndex(c => c.emoji === '🦊');
-    return [i, win.cards.findIndex((c, j) => j !== i && c.emoji === '🦊')];)";
+// The game's state is in block-scoped names, which the frame's window does not
+// carry as properties: read through the frame's own scope.
+constexpr const char* kFoxes = R"(const cards = win.eval('cards');
+    const i = cards.findIndex(c => c.emoji === '🦊');
+    return [i, cards.findIndex((c, j) => j !== i && c.emoji === '🦊')];)";
 
 TEST_F(MemoryMatchOnScreen, AClickTurnsTheCardToItsFaceAndAPairStaysUpAtHalfOpacity) {
   const std::vector<Box> boxes = cards();
