@@ -12,7 +12,7 @@
 
 namespace kalmora {
 
-shell::AppContext app_context() {
+shell::AppContext app_context(const std::vector<shell::GroupCommands>& page_commands) {
   shell::AppContext ctx;
   ctx.config.product_name = std::string(product::kProductName);
   ctx.config.version = std::string(product::kVersion);
@@ -36,11 +36,15 @@ shell::AppContext app_context() {
   }
   ctx.package_info = {ctx.config.product_name, *version, std::string(product::kAuthors),
                       std::string(product::kDescription), std::string(product::kPackageName)};
-  ctx.authority = std::make_shared<const shell::CommandAuthority>(browser_capability());
+  ctx.authority =
+      std::make_shared<const shell::CommandAuthority>(browser_capability(page_commands));
   ctx.page_api_scripts = shell::bundled_page_api_scripts();
   return ctx;
 }
 
-void context_thread_body(std::optional<shell::AppContext>& slot) { slot = app_context(); }
+void context_thread_body(std::optional<shell::AppContext>& slot,
+                         const std::vector<shell::GroupCommands>& page_commands) {
+  slot = app_context(page_commands);
+}
 
 }  // namespace kalmora

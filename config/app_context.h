@@ -3,14 +3,19 @@
 // program before it builds the application, from compiled-in values only.
 
 #include <optional>
+#include <vector>
 
 #include "shell/context.h"
+#include "shell/page_commands.h"
 
 namespace kalmora {
 
-shell::AppContext app_context();
+// `page_commands`: what the application's command groups declare, which the
+// capability grants from.
+shell::AppContext app_context(const std::vector<shell::GroupCommands>& page_commands);
 
 // Body of the start-up thread that builds the context into `slot`.
-void context_thread_body(std::optional<shell::AppContext>& slot);
+void context_thread_body(std::optional<shell::AppContext>& slot,
+                         const std::vector<shell::GroupCommands>& page_commands);
 
 }  // namespace kalmora

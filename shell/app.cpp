@@ -118,6 +118,8 @@ void App::run() {
 
 // ---- AppBuilder ------------------------------------------------------------
 
+AppBuilder::AppBuilder() : plugins_(shell_command_groups()) {}
+
 AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
   plugins_.push_back(std::move(plugin));
   return *this;
@@ -133,6 +135,12 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
   return *this;
 }
 
+std::vector<GroupCommands> AppBuilder::page_commands() const {
+  std::vector<GroupCommands> out;
+  for (const auto& p : plugins_) out.push_back({p->group(), p->commands()});
+  return out;
+}
+
 Result<App> AppBuilder::build(AppContext context) {
   paint_on_cpu_without_gpu();
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -146,8 +154,7 @@ Result<App> AppBuilder::build(AppContext context) {
   for (auto& s : states_) core->states.emplace(s.first, std::move(s.second));
   core->handler = std::move(handler_);
   core->setup = std::move(setup_);
-  core->plugins = shell_command_groups();
-  for (auto& p : plugins_) core->plugins.push_back(std::move(p));
+  core->plugins = std::move(plugins_);
   g_core = core;
 
   g_set_prgname(core->context.package_info.package_name.c_str());

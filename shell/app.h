@@ -83,6 +83,8 @@ class App {
 
 class AppBuilder {
  public:
+  AppBuilder();
+
   AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
   template <class T>
   AppBuilder& manage(std::shared_ptr<T> value) {
@@ -92,13 +94,17 @@ class AppBuilder {
   AppBuilder& invoke_handler(InvokeHandler handler);
   AppBuilder& setup(SetupHook hook);
 
+  // The page-facing commands of every group the application will answer,
+  // group by group: the shell's own groups, then the plugins added so far.
+  std::vector<GroupCommands> page_commands() const;
+
   // Initialises the windowing toolkit on the calling (main) thread, then the
   // shell's own command groups and the plugins in their order. Without a
   // display the shell writes its own message and aborts.
   Result<App> build(AppContext context);
 
  private:
-  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;  // the shell's own groups first
   std::vector<std::pair<std::type_index, std::any>> states_;
   InvokeHandler handler_;
   SetupHook setup_;

@@ -29,6 +29,7 @@ bool glob_match(std::string_view pattern, std::string_view label);
 struct CommandGrant {
   std::vector<std::string> window_patterns;
   std::vector<std::string> webview_patterns;
+  bool operator==(const CommandGrant&) const = default;
 };
 
 // Full command name ("plugin:window|minimize") -> its grants.
@@ -53,6 +54,8 @@ class CommandAuthority {
 
   // Every command with a grant, in name order.
   std::vector<std::string> granted_commands() const;
+
+  const GrantTable& grants() const { return granted_; }
 
  private:
   bool resolves(std::string_view command, std::string_view webview_label,

@@ -4,8 +4,10 @@
 // path and the rest) and the three plugins of the program are all plugins.
 
 #include <string>
+#include <vector>
 
 #include "shell/invocation.h"
+#include "shell/page_commands.h"
 #include "shell/result.h"
 
 namespace kalmora::shell {
@@ -17,6 +19,9 @@ class Plugin {
   virtual ~Plugin() = default;
   // The group name after "plugin:", e.g. "dialog".
   virtual std::string group() const = 0;
+  // Every command the group answers, each once. The capability grants pages
+  // those declared Grant::yes; adding a command to a group is this one entry.
+  virtual std::vector<PageCommand> commands() const = 0;
   // Runs once when the application is built, on the main thread.
   virtual Status init(const AppHandle& app) { return ok_status(); }
   // A script run in every top-level document before the page API scripts,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "config/app_context.h"
 #include "shell/app.h"
@@ -22,10 +23,15 @@ namespace {
 
 constexpr std::size_t CONTEXT_THREAD_STACK_SIZE = 8 * 1024 * 1024;
 
+struct ContextJob {
+  const std::vector<shell::GroupCommands>& page_commands;
+  std::optional<shell::AppContext> slot;
+};
+
 // Builds the application context on a thread with an 8 MiB stack, whatever
 // the system's default thread stack is, and waits for it.
-shell::AppContext build_context_on_own_thread() {
-  std::optional<shell::AppContext> slot;
+shell::AppContext build_context_on_own_thread(const std::vector<shell::GroupCommands>& commands) {
+  ContextJob job{commands, std::nullopt};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, CONTEXT_THREAD_STACK_SIZE);
@@ -34,17 +40,18 @@ shell::AppContext build_context_on_own_thread() {
       &thread, &attr,
       [](void* p) -> void* {
         pthread_setname_np(pthread_self(), "app-context");
-        context_thread_body(*static_cast<std::optional<shell::AppContext>*>(p));
+        auto* job = static_cast<ContextJob*>(p);
+        context_thread_body(job->slot, job->page_commands);
         return nullptr;
       },
-      &slot);
+      &job);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     shell::fatal(
         (std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc)).c_str());
   }
   pthread_join(thread, nullptr);
-  return std::move(*slot);
+  return std::move(*job.slot);
 }
 
 }  // namespace
@@ -58,7 +65,7 @@ shell::App build_application() {
   builder.invoke_handler(invoke_handler);
   builder.setup(setup_app);
 
-  shell::AppContext context = build_context_on_own_thread();
+  shell::AppContext context = build_context_on_own_thread(builder.page_commands());
   auto app = builder.build(std::move(context));
   if (!app) {
     shell::fatal(("KalmoraAI failed to launch: " + app.error()).c_str());

@@ -3,7 +3,6 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
-#include <map>
 
 #include "shell/app.h"
 #include "shell/groups/command_args.h"
@@ -30,29 +29,30 @@ Result<json> listener_call(const CommandArgs& args) {
   return json();
 }
 
-const std::map<std::string, Handler, std::less<>>& handlers() {
-  static const std::map<std::string, Handler, std::less<>> table = {
-      {"version",
+const CommandRows<Handler>& command_rows() {
+  static const CommandRows<Handler> table = {
+      {"version", Grant::yes,
        [](const AppHandle& app, const CommandArgs&) -> Result<json> {
          return json(app.context().package_info.version.to_string());
        }},
-      {"name",
+      {"name", Grant::yes,
        [](const AppHandle& app, const CommandArgs&) -> Result<json> {
          return json(app.context().package_info.name);
        }},
-      {"identifier",
+      {"identifier", Grant::yes,
        [](const AppHandle& app, const CommandArgs&) -> Result<json> {
          return json(app.context().config.identifier);
        }},
-      {"runtime_version",
+      {"runtime_version", Grant::yes,
        [](const AppHandle&, const CommandArgs&) -> Result<json> { return json(webkit_version()); }},
       // The program runs as built, not from an installer bundle.
-      {"bundle_type", [](const AppHandle&, const CommandArgs&) -> Result<json> { return json(); }},
-      {"supports_multiple_windows",
+      {"bundle_type", Grant::yes,
+       [](const AppHandle&, const CommandArgs&) -> Result<json> { return json(); }},
+      {"supports_multiple_windows", Grant::yes,
        [](const AppHandle&, const CommandArgs&) -> Result<json> { return json(true); }},
-      {"register_listener",
+      {"register_listener", Grant::yes,
        [](const AppHandle&, const CommandArgs& args) { return listener_call(args); }},
-      {"remove_listener",
+      {"remove_listener", Grant::yes,
        [](const AppHandle&, const CommandArgs& args) { return listener_call(args); }},
   };
   return table;
@@ -60,10 +60,12 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
 
 }  // namespace
 
+std::vector<PageCommand> AppGroup::commands() const { return command_rows().declared(); }
+
 bool AppGroup::handle(const AppHandle& app, const std::string& command, Invocation& inv) {
-  auto it = handlers().find(command);
-  if (it == handlers().end()) return false;
-  answer(inv, it->second(app, CommandArgs(inv.payload, command)));
+  const Handler* handler = command_rows().find(command);
+  if (!handler) return false;
+  answer(inv, (*handler)(app, CommandArgs(inv.payload, command)));
   return true;
 }
 

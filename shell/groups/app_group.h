@@ -9,6 +9,7 @@ namespace kalmora::shell {
 class AppGroup : public Plugin {
  public:
   std::string group() const override { return "app"; }
+  std::vector<PageCommand> commands() const override;
   bool handle(const AppHandle& app, const std::string& command, Invocation& inv) override;
 };
 

@@ -29,9 +29,23 @@ void evaluate(WebKitWebView* view, const std::string& script) {
 
 }  // namespace
 
+const CommandRows<EventGroup::Handler>& EventGroup::command_rows() {
+  static const CommandRows<Handler> table = {
+      {"listen", Grant::yes,
+       [](EventGroup& g, const Call& c) { return g.listen(c.args, c.view, c.document); }},
+      {"unlisten", Grant::yes,
+       [](EventGroup& g, const Call& c) { return g.unlisten(c.args, c.view); }},
+      {"emit", Grant::yes, [](EventGroup& g, const Call& c) { return g.emit(c.args, false); }},
+      {"emit_to", Grant::yes, [](EventGroup& g, const Call& c) { return g.emit(c.args, true); }},
+  };
+  return table;
+}
+
+std::vector<PageCommand> EventGroup::commands() const { return command_rows().declared(); }
+
 bool EventGroup::handle(const AppHandle&, const std::string& command, Invocation& inv) {
-  if (command != "listen" && command != "unlisten" && command != "emit" && command != "emit_to")
-    return false;
+  const Handler* handler = command_rows().find(command);
+  if (!handler) return false;
   CommandArgs args(inv.payload, command);
   NativeWindow* caller = WindowRegistry::instance().native(inv.caller.window_label);
   WebKitWebView* view = caller ? caller->webview : nullptr;
@@ -39,12 +53,7 @@ bool EventGroup::handle(const AppHandle&, const std::string& command, Invocation
     inv.responder.reject_text("the window is gone");
     return true;
   }
-  if (command == "listen")
-    answer(inv, listen(args, view, inv.caller.document));
-  else if (command == "unlisten")
-    answer(inv, unlisten(args, view));
-  else
-    answer(inv, emit(args, command == "emit_to"));
+  answer(inv, (*handler)(*this, Call{args, view, inv.caller.document}));
   return true;
 }
 

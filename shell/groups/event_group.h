@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -23,9 +24,20 @@ class CommandArgs;
 class EventGroup : public Plugin {
  public:
   std::string group() const override { return "event"; }
+  std::vector<PageCommand> commands() const override;
   bool handle(const AppHandle& app, const std::string& command, Invocation& inv) override;
 
  private:
+  // One call as its handler sees it: the arguments, the calling web view and
+  // the calling document's token.
+  struct Call {
+    const CommandArgs& args;
+    WebKitWebView* view;
+    const std::string& document;
+  };
+  using Handler = std::function<Result<nlohmann::json>(EventGroup&, const Call&)>;
+  static const CommandRows<Handler>& command_rows();
+
   struct Listener {
     std::int64_t id;
     std::string event;

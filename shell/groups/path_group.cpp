@@ -205,9 +205,9 @@ Result<json> on_path(const CommandArgs& args, F f) {
 
 using Handler = std::function<Result<json>(const AppHandle&, const CommandArgs&)>;
 
-const std::map<std::string, Handler, std::less<>>& handlers() {
-  static const std::map<std::string, Handler, std::less<>> table = {
-      {"basename",
+const CommandRows<Handler>& command_rows() {
+  static const CommandRows<Handler> table = {
+      {"basename", Grant::yes,
        [](const AppHandle&, const CommandArgs& args) -> Result<json> {
          auto path = args.string("path");
          if (!path) return Error{path.error()};
@@ -215,36 +215,36 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          if (!ext) return Error{ext.error()};
          return json(path_basename(path.value(), ext.value().value_or("")));
        }},
-      {"dirname",
+      {"dirname", Grant::yes,
        [](const AppHandle&, const CommandArgs& args) {
          return on_path(args, [](const std::string& p) { return path_dirname(p); });
        }},
-      {"extname",
+      {"extname", Grant::yes,
        [](const AppHandle&, const CommandArgs& args) {
          return on_path(args, [](const std::string& p) { return path_extname(p); });
        }},
-      {"is_absolute",
+      {"is_absolute", Grant::yes,
        [](const AppHandle&, const CommandArgs& args) {
          return on_path(args, [](const std::string& p) { return path_is_absolute(p); });
        }},
-      {"normalize",
+      {"normalize", Grant::yes,
        [](const AppHandle&, const CommandArgs& args) {
          return on_path(args, [](const std::string& p) { return path_normalize(p); });
        }},
-      {"join",
+      {"join", Grant::yes,
        [](const AppHandle&, const CommandArgs& args) -> Result<json> {
          auto parts = string_list(args, "paths");
          if (!parts) return Error{parts.error()};
          return json(path_join(parts.value()));
        }},
-      {"resolve",
+      {"resolve", Grant::yes,
        [](const AppHandle&, const CommandArgs& args) -> Result<json> {
          auto parts = string_list(args, "paths");
          if (!parts) return Error{parts.error()};
          GCharPtr cwd(g_get_current_dir());
          return json(path_resolve(parts.value(), cwd.get()));
        }},
-      {"resolve_directory",
+      {"resolve_directory", Grant::yes,
        [](const AppHandle& app, const CommandArgs& args) -> Result<json> {
          auto directory = args.string("directory");
          if (!directory) return Error{directory.error()};
@@ -261,10 +261,12 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
 
 }  // namespace
 
+std::vector<PageCommand> PathGroup::commands() const { return command_rows().declared(); }
+
 bool PathGroup::handle(const AppHandle& app, const std::string& command, Invocation& inv) {
-  auto it = handlers().find(command);
-  if (it == handlers().end()) return false;
-  answer(inv, it->second(app, CommandArgs(inv.payload, command)));
+  const Handler* handler = command_rows().find(command);
+  if (!handler) return false;
+  answer(inv, (*handler)(app, CommandArgs(inv.payload, command)));
   return true;
 }
 

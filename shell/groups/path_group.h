@@ -37,6 +37,7 @@ Result<std::string> resolve_directory(std::string_view name, std::string_view id
 class PathGroup : public Plugin {
  public:
   std::string group() const override { return "path"; }
+  std::vector<PageCommand> commands() const override;
   bool handle(const AppHandle& app, const std::string& command, Invocation& inv) override;
 };
 

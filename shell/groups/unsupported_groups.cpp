@@ -44,8 +44,13 @@ const std::vector<UnsupportedGroupRow>& unsupported_group_table() {
 }
 
 std::string unsupported_text(std::string_view group, std::string_view command) {
-  return "plugin:" + std::string(group) + "|" + std::string(command) +
-         " is not supported by this shell";
+  return page_command_name(group, command) + " is not supported by this shell";
+}
+
+std::vector<PageCommand> UnsupportedGroup::commands() const {
+  std::vector<PageCommand> out;
+  for (auto command : row_.commands) out.push_back({std::string(command), Grant::yes});
+  return out;
 }
 
 bool UnsupportedGroup::handle(const AppHandle&, const std::string& command, Invocation& inv) {

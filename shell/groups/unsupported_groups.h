@@ -1,7 +1,9 @@
 #pragma once
 // Granted command groups whose facility this shell does not offer (menus,
 // tray icons, images, native resources, extra web views): each of their
-// commands is answered with a rejection that names it.
+// commands is answered with a rejection that names it. They exist so that
+// pages get that answer rather than a refusal, so every command they list
+// is granted.
 
 #include <memory>
 #include <string_view>
@@ -26,6 +28,7 @@ class UnsupportedGroup : public Plugin {
  public:
   explicit UnsupportedGroup(const UnsupportedGroupRow& row) : row_(row) {}
   std::string group() const override { return std::string(row_.group); }
+  std::vector<PageCommand> commands() const override;
   bool handle(const AppHandle& app, const std::string& command, Invocation& inv) override;
 
  private:

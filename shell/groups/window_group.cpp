@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
-#include <map>
 
 #include "shell/app.h"
 #include "shell/gobject_ptr.h"
@@ -88,17 +87,19 @@ Result<LogicalSize> requested_size(const WindowCall& c) {
   return LogicalSize{size.width / scale.value(), size.height / scale.value()};
 }
 
-const std::map<std::string, Handler, std::less<>>& handlers() {
-  static const std::map<std::string, Handler, std::less<>> table = {
+const CommandRows<Handler>& command_rows() {
+  static const CommandRows<Handler> table = {
       // Mobile notions: a desktop window has neither.
-      {"activity_name", constant(json())},
-      {"scene_identifier", constant(json())},
+      {"activity_name", Grant::yes, constant(json())},
+      {"scene_identifier", Grant::yes, constant(json())},
 
-      {"available_monitors",
+      {"available_monitors", Grant::yes,
        [](const WindowCall&) -> Result<json> { return available_monitors(); }},
-      {"current_monitor", [](const WindowCall& c) { return current_monitor(c.window.label()); }},
-      {"primary_monitor", [](const WindowCall&) -> Result<json> { return primary_monitor(); }},
-      {"monitor_from_point",
+      {"current_monitor", Grant::yes,
+       [](const WindowCall& c) { return current_monitor(c.window.label()); }},
+      {"primary_monitor", Grant::yes,
+       [](const WindowCall&) -> Result<json> { return primary_monitor(); }},
+      {"monitor_from_point", Grant::yes,
        [](const WindowCall& c) -> Result<json> {
          auto x = c.args.number("x");
          if (!x) return Error{x.error()};
@@ -106,60 +107,62 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          if (!y) return Error{y.error()};
          return monitor_from_point(x.value(), y.value());
        }},
-      {"cursor_position",
+      {"cursor_position", Grant::yes,
        [](const WindowCall& c) { return lift(cursor_position(c.window.label())); }},
-      {"get_all_windows",
+      {"get_all_windows", Grant::yes,
        [](const WindowCall& c) -> Result<json> { return json(c.app.window_labels()); }},
 
-      {"inner_position", query([](const Window& w) { return w.inner_position(); })},
-      {"outer_position", query([](const Window& w) { return w.outer_position(); })},
-      {"inner_size", query([](const Window& w) { return w.inner_size(); })},
-      {"outer_size", query([](const Window& w) { return w.outer_size(); })},
-      {"scale_factor", query([](const Window& w) { return w.scale_factor(); })},
-      {"title", query([](const Window& w) { return w.title(); })},
-      {"theme", [](const WindowCall&) -> Result<json> { return json(current_theme()); }},
+      {"inner_position", Grant::yes, query([](const Window& w) { return w.inner_position(); })},
+      {"outer_position", Grant::yes, query([](const Window& w) { return w.outer_position(); })},
+      {"inner_size", Grant::yes, query([](const Window& w) { return w.inner_size(); })},
+      {"outer_size", Grant::yes, query([](const Window& w) { return w.outer_size(); })},
+      {"scale_factor", Grant::yes, query([](const Window& w) { return w.scale_factor(); })},
+      {"title", Grant::yes, query([](const Window& w) { return w.title(); })},
+      {"theme", Grant::yes,
+       [](const WindowCall&) -> Result<json> { return json(current_theme()); }},
 
-      {"is_always_on_top", query([](const Window& w) { return w.is_always_on_top(); })},
-      {"is_closable", query([](const Window& w) { return w.is_closable(); })},
-      {"is_decorated", query([](const Window& w) { return w.is_decorated(); })},
-      {"is_enabled", query([](const Window& w) { return w.is_enabled(); })},
-      {"is_focused", query([](const Window& w) { return w.is_focused(); })},
-      {"is_fullscreen", query([](const Window& w) { return w.is_fullscreen(); })},
+      {"is_always_on_top", Grant::yes, query([](const Window& w) { return w.is_always_on_top(); })},
+      {"is_closable", Grant::yes, query([](const Window& w) { return w.is_closable(); })},
+      {"is_decorated", Grant::yes, query([](const Window& w) { return w.is_decorated(); })},
+      {"is_enabled", Grant::yes, query([](const Window& w) { return w.is_enabled(); })},
+      {"is_focused", Grant::yes, query([](const Window& w) { return w.is_focused(); })},
+      {"is_fullscreen", Grant::yes, query([](const Window& w) { return w.is_fullscreen(); })},
       // GTK offers maximising exactly when a window is resizable.
-      {"is_maximizable", query([](const Window& w) { return w.is_resizable(); })},
-      {"is_maximized", query([](const Window& w) { return w.is_maximized(); })},
+      {"is_maximizable", Grant::yes, query([](const Window& w) { return w.is_resizable(); })},
+      {"is_maximized", Grant::yes, query([](const Window& w) { return w.is_maximized(); })},
       // GTK has no way to withhold minimising from a window.
-      {"is_minimizable", constant(true)},
-      {"is_minimized", query([](const Window& w) { return w.is_minimized(); })},
-      {"is_resizable", query([](const Window& w) { return w.is_resizable(); })},
-      {"is_visible", query([](const Window& w) { return w.is_visible(); })},
+      {"is_minimizable", Grant::yes, constant(true)},
+      {"is_minimized", Grant::yes, query([](const Window& w) { return w.is_minimized(); })},
+      {"is_resizable", Grant::yes, query([](const Window& w) { return w.is_resizable(); })},
+      {"is_visible", Grant::yes, query([](const Window& w) { return w.is_visible(); })},
 
-      {"center", change([](const Window& w) { w.center(); })},
-      {"close", change([](const Window& w) { w.close(); })},
-      {"hide", change([](const Window& w) { w.hide(); })},
-      {"show", change([](const Window& w) { w.show(); })},
-      {"maximize", change([](const Window& w) { w.maximize(); })},
-      {"minimize", change([](const Window& w) { w.minimize(); })},
-      {"unmaximize", change([](const Window& w) { w.unmaximize(); })},
-      {"toggle_maximize", change([](const Window& w) { w.toggle_maximize(); })},
-      {"internal_toggle_maximize", change([](const Window& w) { w.toggle_maximize(); })},
-      {"set_focus", change([](const Window& w) { w.focus(); })},
-      {"start_dragging", change([](const Window& w) { w.start_dragging(); })},
-      {"set_fullscreen",
+      {"center", Grant::yes, change([](const Window& w) { w.center(); })},
+      {"close", Grant::yes, change([](const Window& w) { w.close(); })},
+      {"hide", Grant::yes, change([](const Window& w) { w.hide(); })},
+      {"show", Grant::yes, change([](const Window& w) { w.show(); })},
+      {"maximize", Grant::yes, change([](const Window& w) { w.maximize(); })},
+      {"minimize", Grant::yes, change([](const Window& w) { w.minimize(); })},
+      {"unmaximize", Grant::yes, change([](const Window& w) { w.unmaximize(); })},
+      {"toggle_maximize", Grant::yes, change([](const Window& w) { w.toggle_maximize(); })},
+      {"internal_toggle_maximize", Grant::yes,
+       change([](const Window& w) { w.toggle_maximize(); })},
+      {"set_focus", Grant::yes, change([](const Window& w) { w.focus(); })},
+      {"start_dragging", Grant::yes, change([](const Window& w) { w.start_dragging(); })},
+      {"set_fullscreen", Grant::yes,
        [](const WindowCall& c) -> Result<json> {
          auto on = c.args.boolean("value");
          if (!on) return Error{on.error()};
          c.window.set_fullscreen(on.value());
          return json();
        }},
-      {"set_title",
+      {"set_title", Grant::yes,
        [](const WindowCall& c) -> Result<json> {
          auto title = c.args.string("value");
          if (!title) return Error{title.error()};
          c.window.set_title(title.value());
          return json();
        }},
-      {"set_size",
+      {"set_size", Grant::yes,
        [](const WindowCall& c) -> Result<json> {
          auto size = requested_size(c);
          if (!size) return Error{size.error()};
@@ -183,16 +186,18 @@ Status own_window_only(const CommandArgs& args, const std::string& own) {
 
 }  // namespace
 
+std::vector<PageCommand> WindowGroup::commands() const { return command_rows().declared(); }
+
 bool WindowGroup::handle(const AppHandle& app, const std::string& command, Invocation& inv) {
-  auto it = handlers().find(command);
-  if (it == handlers().end()) return false;
+  const Handler* handler = command_rows().find(command);
+  if (!handler) return false;
   CommandArgs args(inv.payload, command);
   if (Status own = own_window_only(args, inv.caller.window_label); !own) {
     inv.responder.reject_text(own.error());
     return true;
   }
   Window window(inv.caller.window_label);
-  answer(inv, it->second(WindowCall{app, window, args}));
+  answer(inv, (*handler)(WindowCall{app, window, args}));
   return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <optional>
 
 #include "shell/gobject_ptr.h"
@@ -268,22 +267,28 @@ Handler shows(Read read, Show show) {
   };
 }
 
-const std::map<std::string, Handler, std::less<>>& handlers() {
-  static const std::map<std::string, Handler, std::less<>> table = {
-      {"message", shows([](const CommandArgs& a) { return read_message(a, false); }, show_message)},
-      {"confirm", shows([](const CommandArgs& a) { return read_message(a, true); }, show_message)},
-      {"open", shows([](const CommandArgs& a) { return read_chooser(a, false); }, show_chooser)},
-      {"save", shows([](const CommandArgs& a) { return read_chooser(a, true); }, show_chooser)},
+const CommandRows<Handler>& command_rows() {
+  static const CommandRows<Handler> table = {
+      {"message", Grant::yes,
+       shows([](const CommandArgs& a) { return read_message(a, false); }, show_message)},
+      {"confirm", Grant::no,
+       shows([](const CommandArgs& a) { return read_message(a, true); }, show_message)},
+      {"open", Grant::yes,
+       shows([](const CommandArgs& a) { return read_chooser(a, false); }, show_chooser)},
+      {"save", Grant::yes,
+       shows([](const CommandArgs& a) { return read_chooser(a, true); }, show_chooser)},
   };
   return table;
 }
 
 }  // namespace
 
+std::vector<PageCommand> DialogPlugin::commands() const { return command_rows().declared(); }
+
 bool DialogPlugin::handle(const AppHandle&, const std::string& command, Invocation& inv) {
-  auto it = handlers().find(command);
-  if (it == handlers().end()) return false;
-  Status shown = it->second(CommandArgs(inv.payload, command), inv);
+  const Handler* handler = command_rows().find(command);
+  if (!handler) return false;
+  Status shown = (*handler)(CommandArgs(inv.payload, command), inv);
   if (!shown) inv.responder.reject_text(shown.error());
   return true;
 }

@@ -10,6 +10,7 @@ namespace kalmora::shell {
 class DialogPlugin : public Plugin {
  public:
   std::string group() const override { return "dialog"; }
+  std::vector<PageCommand> commands() const override;
   bool handle(const AppHandle& app, const std::string& command, Invocation& inv) override;
 };
 

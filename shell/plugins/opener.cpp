@@ -14,6 +14,9 @@ namespace {
 constexpr std::array<std::string_view, 4> kOpenedPrefixes = {"http://", "https://",
                                                              "mailto:", "tel:"};
 
+// The plugin's one command.
+constexpr std::string_view kOpen = "open";
+
 UriOpener& process_default_opener() {
   static UriOpener opener = launch_default_for_uri;
   return opener;
@@ -40,8 +43,12 @@ Status launch_default_for_uri(const std::string& uri) {
 
 void set_default_uri_opener(UriOpener opener) { process_default_opener() = std::move(opener); }
 
+std::vector<PageCommand> OpenerPlugin::commands() const {
+  return {{std::string(kOpen), Grant::yes}};
+}
+
 bool OpenerPlugin::handle(const AppHandle&, const std::string& command, Invocation& inv) {
-  if (command != "open") return false;
+  if (command != kOpen) return false;
   CommandArgs args(inv.payload, command);
   auto path = args.string("path");
   if (!path) {

@@ -30,6 +30,7 @@ class OpenerPlugin : public Plugin {
   OpenerPlugin() = default;
   explicit OpenerPlugin(UriOpener opener) : opener_(std::move(opener)) {}
   std::string group() const override { return "shell"; }
+  std::vector<PageCommand> commands() const override;
   bool handle(const AppHandle& app, const std::string& command, Invocation& inv) override;
 
  private:

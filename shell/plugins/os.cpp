@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -64,13 +65,38 @@ std::optional<std::string> version_in(std::string_view text) {
 }
 
 struct Fact {
-  std::string_view key;  // as the page global and the command name it
+  std::string_view key;  // as the page global names it, and its command
   std::string_view value;
+  bool command;  // the line ending has none
 };
 constexpr Fact kFixedFacts[] = {
-    {"arch", "x86_64"}, {"eol", "\n"},        {"exe_extension", ""},
-    {"family", "unix"}, {"os_type", "linux"}, {"platform", "linux"},
+    {"arch", "x86_64", true}, {"eol", "\n", false},       {"exe_extension", "", true},
+    {"family", "unix", true}, {"os_type", "linux", true}, {"platform", "linux", true},
 };
+
+// A command answers from the release version the plugin read at start-up.
+using Handler = std::function<json(const std::string& version)>;
+
+const CommandRows<Handler>& command_rows() {
+  static const CommandRows<Handler> table = [] {
+    CommandRows<Handler> rows = {
+        {"version", Grant::yes, [](const std::string& version) { return json(version); }},
+        {"locale", Grant::yes,
+         [](const std::string&) {
+           const char* const* names = g_get_language_names();
+           auto locale = names && names[0] ? bcp47_locale(names[0]) : std::nullopt;
+           return locale ? json(*locale) : json();
+         }},
+        {"hostname", Grant::no, [](const std::string&) { return json(g_get_host_name()); }},
+    };
+    for (const Fact& f : kFixedFacts)
+      if (f.command)
+        rows.add({std::string(f.key), Grant::yes,
+                  [value = f.value](const std::string&) { return json(value); }});
+    return rows;
+  }();
+  return table;
+}
 
 }  // namespace
 
@@ -143,27 +169,13 @@ std::string OsPlugin::page_globals_script() const {
          facts.dump(-1, ' ', true, json::error_handler_t::replace) + ")});";
 }
 
+std::vector<PageCommand> OsPlugin::commands() const { return command_rows().declared(); }
+
 bool OsPlugin::handle(const AppHandle&, const std::string& command, Invocation& inv) {
-  if (command == "version") {
-    inv.responder.resolve(json_text(version_));
-    return true;
-  }
-  for (const Fact& f : kFixedFacts) {
-    if (f.key != command || f.key == "eol") continue;  // the line ending has no command
-    inv.responder.resolve(json_text(f.value));
-    return true;
-  }
-  if (command == "locale") {
-    const char* const* names = g_get_language_names();
-    auto locale = names && names[0] ? bcp47_locale(names[0]) : std::nullopt;
-    inv.responder.resolve(json_text(locale ? json(*locale) : json()));
-    return true;
-  }
-  if (command == "hostname") {
-    inv.responder.resolve(json_text(g_get_host_name()));
-    return true;
-  }
-  return false;
+  const Handler* handler = command_rows().find(command);
+  if (!handler) return false;
+  inv.responder.resolve(json_text((*handler)(version_)));
+  return true;
 }
 
 }  // namespace kalmora::shell

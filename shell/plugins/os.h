@@ -36,6 +36,7 @@ std::optional<std::string> bcp47_locale(std::string_view posix_locale);
 class OsPlugin : public Plugin {
  public:
   std::string group() const override { return "os"; }
+  std::vector<PageCommand> commands() const override;
   Status init(const AppHandle& app) override;
   std::string page_globals_script() const override;
   bool handle(const AppHandle& app, const std::string& command, Invocation& inv) override;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "config/capability.h"
+#include "tests/unit/program_commands.h"
 
 namespace kalmora::shell {
 namespace {
@@ -94,7 +94,7 @@ TEST(AuthorityCheck, AdmissionDecisions) {
       {"get_tabs", "main", "main", "kalmora-app://localhost/page", false},
       {"get_tabs", "main", "main", "kalmora-app:localhost", false},
   };
-  const auto authority = kalmora::browser_capability();
+  const auto authority = kalmora::testing::program_capability();
   const AppOrigin app{"kalmora-app", "localhost"};
   for (const auto& c : cases) {
     std::optional<std::string> refusal =
@@ -110,14 +110,14 @@ TEST(AuthorityCheck, AdmissionDecisions) {
 }
 
 TEST(AuthorityCheck, LocalityFollowsTheGivenAppOrigin) {
-  const auto authority = kalmora::browser_capability();
+  const auto authority = kalmora::testing::program_capability();
   const AppOrigin other{"https", "example.com"};
   EXPECT_EQ(authority.check("get_tabs", "main", "main", kRemote, other), std::nullopt);
   EXPECT_NE(authority.check("get_tabs", "main", "main", kLocal, other), std::nullopt);
 }
 
 TEST(AuthorityGrants, ExactlyTheCapabilityCommands) {
-  const auto authority = kalmora::browser_capability();
+  const auto authority = kalmora::testing::program_capability();
   const std::map<std::string, int> expected = {
       {"plugin:app", 8},   {"plugin:dialog", 3}, {"plugin:event", 4},    {"plugin:image", 5},
       {"plugin:menu", 22}, {"plugin:os", 7},     {"plugin:path", 8},     {"plugin:resources", 1},
