@@ -1,10 +1,5 @@
 #include "src/app_main.h"
 
-#include <pthread.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -14,6 +9,7 @@
 #include "src/app_plugins.h"
 #include "src/app_state.h"
 #include "src/dispatcher.h"
+#include "src/large_stack_thread.h"
 #include "src/logging.h"
 #include "src/setup_app.h"
 
@@ -26,24 +22,9 @@ constexpr std::size_t CONTEXT_THREAD_STACK_SIZE = 8 * 1024 * 1024;
 // the system's default thread stack is, and waits for it.
 shell::AppContext build_context_on_own_thread() {
   std::optional<shell::AppContext> slot;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, CONTEXT_THREAD_STACK_SIZE);
-  pthread_t thread;
-  int rc = pthread_create(
-      &thread, &attr,
-      [](void* p) -> void* {
-        pthread_setname_np(pthread_self(), "app-context");
-        context_thread_body(*static_cast<std::optional<shell::AppContext>*>(p));
-        return nullptr;
-      },
-      &slot);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    shell::fatal(
-        (std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc)).c_str());
-  }
-  pthread_join(thread, nullptr);
+  LargeStackThread("app-context", CONTEXT_THREAD_STACK_SIZE, [&slot] {
+    context_thread_body(slot);
+  }).join();
   return std::move(*slot);
 }
 
