@@ -8,6 +8,7 @@
 #include "shell/bridge_message.h"
 #include "shell/call_queue.h"
 #include "shell/gobject_ptr.h"
+#include "shell/json_text.h"
 #include "shell/main_thread.h"
 #include "shell/message_pieces.h"
 #include "shell/scheme.h"
@@ -195,8 +196,7 @@ std::string bridge_facts_script() {
                 {"maxMessageBytes", kMaxMessageBytes},
                 {"pieceLength", kPieceLength},
                 {"tooLargeText", kMessageTooLarge}};
-  return "Object.defineProperty(window,'__KALMORA_BRIDGE__',{value:Object.freeze(" + facts.dump() +
-         ")});";
+  return frozen_global_script("__KALMORA_BRIDGE__", facts);
 }
 
 void dispatch_call(AppCore& core, Invocation inv) {

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "shell/json_text.h"
+
 namespace kalmora::shell {
 
 // The arguments of a call: normally a JSON value, or a raw byte body when the
@@ -33,9 +35,7 @@ class Responder {
   // Rejects the call with a JSON value; every rejection of this program is a
   // string. Text that is not UTF-8 (a lone surrogate the page sent, quoted
   // back) is written with replacement characters rather than failing.
-  void reject(const nlohmann::json& value) {
-    answer(false, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  }
+  void reject(const nlohmann::json& value) { answer(false, json_text(value)); }
   void reject_text(const std::string& text) { reject(nlohmann::json(text)); }
 
  private:

@@ -3,42 +3,28 @@
 #include <glib.h>
 
 #include <atomic>
-#include <deque>
-#include <mutex>
 #include <thread>
+
+#include "shell/work_queue.h"
 
 namespace kalmora::shell::main_thread {
 namespace {
 
 std::atomic<std::thread::id> g_main_id{};
 
-// One FIFO queue drained by one idle source keeps posts in request order.
-struct Queue {
-  std::mutex mutex;
-  std::deque<std::function<void()>> items;
-  bool scheduled = false;
-};
+gboolean drain(gpointer);
 
-Queue& queue() {
-  static Queue* q = new Queue;  // lives until exit: workers may post late
+// One FIFO queue drained by one idle source keeps posts in request order.
+WorkQueue& queue() {
+  // Lives until exit: workers may post late.
+  static WorkQueue* q =
+      new WorkQueue([] { g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr); });
   return *q;
 }
 
 gboolean drain(gpointer) {
-  auto& q = queue();
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::lock_guard lock(q.mutex);
-      if (q.items.empty()) {
-        q.scheduled = false;
-        return G_SOURCE_REMOVE;
-      }
-      work = std::move(q.items.front());
-      q.items.pop_front();
-    }
-    work();
-  }
+  while (auto work = queue().try_pop()) (*work)();
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -52,13 +38,7 @@ void post(std::function<void()> work) {
     work();
     return;
   }
-  auto& q = queue();
-  std::lock_guard lock(q.mutex);
-  q.items.push_back(std::move(work));
-  if (!q.scheduled) {
-    q.scheduled = true;
-    g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
-  }
+  queue().push(std::move(work));
 }
 
 }  // namespace kalmora::shell::main_thread

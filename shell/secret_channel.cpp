@@ -6,6 +6,7 @@
 #include "shell/app_core.h"
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
+#include "shell/json_text.h"
 #include "shell/scheme.h"
 #include "shell/secret_store.h"
 
@@ -73,8 +74,7 @@ std::string secret_facts_script() {
                 {"maxRequestBytes", kMaxSecretRequestBytes},
                 {"tooLargeText", kSecretRequestTooLarge},
                 {"refusedText", kSecretRefused}};
-  return "Object.defineProperty(window,'__KALMORA_SECRET__',{value:Object.freeze(" + facts.dump() +
-         ")});";
+  return frozen_global_script("__KALMORA_SECRET__", facts);
 }
 
 std::size_t secret_messages_received() { return received; }

@@ -5,6 +5,7 @@
 #include "shell/app_core.h"
 #include "shell/app_document.h"
 #include "shell/bridge.h"
+#include "shell/json_text.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
 #include "shell/secret_channel.h"
@@ -28,8 +29,7 @@ void add_script(WebKitUserContentManager* ucm, const std::string& source, const 
 // Read-only facts about the page's own window, for the page API scripts.
 std::string window_globals(const std::string& label, const std::string& window_label) {
   nlohmann::json facts = {{"label", window_label}, {"webview", label}};
-  return "Object.defineProperty(window,'__KALMORA_WINDOW__',{value:Object.freeze(" + facts.dump() +
-         ")});";
+  return frozen_global_script("__KALMORA_WINDOW__", facts);
 }
 
 }  // namespace

@@ -1,10 +1,5 @@
 #include "src/app_main.h"
 
-#include <pthread.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +10,7 @@
 #include "src/app_plugins.h"
 #include "src/app_state.h"
 #include "src/dispatcher.h"
+#include "src/large_stack_thread.h"
 #include "src/logging.h"
 #include "src/setup_app.h"
 
@@ -23,35 +19,14 @@ namespace {
 
 constexpr std::size_t CONTEXT_THREAD_STACK_SIZE = 8 * 1024 * 1024;
 
-struct ContextJob {
-  const std::vector<shell::GroupCommands>& page_commands;
-  std::optional<shell::AppContext> slot;
-};
-
 // Builds the application context on a thread with an 8 MiB stack, whatever
 // the system's default thread stack is, and waits for it.
 shell::AppContext build_context_on_own_thread(const std::vector<shell::GroupCommands>& commands) {
-  ContextJob job{commands, std::nullopt};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, CONTEXT_THREAD_STACK_SIZE);
-  pthread_t thread;
-  int rc = pthread_create(
-      &thread, &attr,
-      [](void* p) -> void* {
-        pthread_setname_np(pthread_self(), "app-context");
-        auto* job = static_cast<ContextJob*>(p);
-        context_thread_body(job->slot, job->page_commands);
-        return nullptr;
-      },
-      &job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    shell::fatal(
-        (std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc)).c_str());
-  }
-  pthread_join(thread, nullptr);
-  return std::move(*job.slot);
+  std::optional<shell::AppContext> slot;
+  LargeStackThread("app-context", CONTEXT_THREAD_STACK_SIZE, [&slot, &commands] {
+    context_thread_body(slot, commands);
+  }).join();
+  return std::move(*slot);
 }
 
 }  // namespace

@@ -169,52 +169,27 @@ shell::Result<StringMap> read_string_map(const json& value) {
   return map;
 }
 
-std::string argument_error(std::string_view command, std::string_view key,
-                           std::string_view reason) {
-  std::string out = "invalid args `";
-  out.append(key).append("` for command `").append(command).append("`: ").append(reason);
-  return out;
-}
-
-std::string missing_key_error(std::string_view command, std::string_view key) {
-  std::string reason = "command ";
-  reason.append(command).append(" missing required key ").append(key);
-  return argument_error(command, key, reason);
-}
-
-shell::Result<const json*> find_argument(const shell::Payload& payload, std::string_view command,
-                                         std::string_view key) {
-  const auto* body = std::get_if<json>(&payload);
-  if (body == nullptr) {
-    std::string reason = "command ";
-    reason.append(command)
-        .append(" expected a value for key ")
-        .append(key)
-        .append(" but the IPC call used a bytes payload");
-    return shell::Error{argument_error(command, key, reason)};
-  }
-  if (!body->is_object()) return static_cast<const json*>(nullptr);
-  auto it = body->find(key);
-  if (it == body->end()) return static_cast<const json*>(nullptr);
-  return &*it;
-}
-
 namespace {
 
-// An optional argument: absent or null give none, anything else goes to read.
-template <class T, class Read>
-shell::Result<std::optional<T>> take_optional(const shell::Payload& payload,
-                                              std::string_view command, std::string_view key,
-                                              Read read) {
-  auto found = find_argument(payload, command, key);
-  if (!found) return shell::Error{found.error()};
-  if (found.value() == nullptr || found.value()->is_null()) return std::optional<T>{};
-  auto value = read(*found.value());
-  if (!value) return shell::Error{argument_error(command, key, value.error())};
-  return std::optional<T>{std::move(value).value()};
+std::string core_raw_body(std::string_view command, std::string_view key) {
+  std::string reason = "command ";
+  reason.append(command)
+      .append(" expected a value for key ")
+      .append(key)
+      .append(" but the IPC call used a bytes payload");
+  return reason;
+}
+
+std::string core_missing(std::string_view command, std::string_view key) {
+  std::string reason = "command ";
+  reason.append(command).append(" missing required key ").append(key);
+  return reason;
 }
 
 }  // namespace
+
+const shell::ArgumentWording kCoreWording = {
+    .raw_body = core_raw_body, .missing = core_missing, .null_is_absent = false};
 
 shell::Result<std::string> take_string(const shell::Payload& payload, std::string_view command,
                                        std::string_view key) {
@@ -224,13 +199,13 @@ shell::Result<std::string> take_string(const shell::Payload& payload, std::strin
 shell::Result<std::optional<std::string>> take_optional_string(const shell::Payload& payload,
                                                                std::string_view command,
                                                                std::string_view key) {
-  return take_optional<std::string>(payload, command, key, read_string);
+  return core_args(payload, command).take_optional(key, read_string);
 }
 
 shell::Result<std::optional<bool>> take_optional_bool(const shell::Payload& payload,
                                                       std::string_view command,
                                                       std::string_view key) {
-  return take_optional<bool>(payload, command, key, read_bool);
+  return core_args(payload, command).take_optional(key, read_bool);
 }
 
 shell::Result<StringMap> take_string_map(const shell::Payload& payload, std::string_view command,

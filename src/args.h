@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "shell/groups/command_args.h"
 #include "shell/invocation.h"
 #include "shell/result.h"
 
@@ -31,16 +32,14 @@ shell::Result<bool> read_bool(const nlohmann::json& value);
 // An object whose member values are all strings; null is not a map.
 shell::Result<StringMap> read_string_map(const nlohmann::json& value);
 
-// "invalid args `{key}` for command `{command}`: {reason}".
-std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
-// The full argument error of a required key that the payload lacks.
-std::string missing_key_error(std::string_view command, std::string_view key);
+// The core's commands: "command {command} expected a value for key {key} but
+// the IPC call used a bytes payload", "command {command} missing required key
+// {key}"; a null member of a required key goes to the reader.
+extern const shell::ArgumentWording kCoreWording;
 
-// The member named key, or nullptr when the payload has none (a payload that is
-// not an object has no members). Fails with the full argument error when the
-// payload is a raw byte body.
-shell::Result<const nlohmann::json*> find_argument(const shell::Payload& payload,
-                                                   std::string_view command, std::string_view key);
+inline shell::CommandArgs core_args(const shell::Payload& payload, std::string_view command) {
+  return shell::CommandArgs(payload, std::string(command), kCoreWording);
+}
 
 // A required string.
 shell::Result<std::string> take_string(const shell::Payload& payload, std::string_view command,
@@ -61,12 +60,7 @@ shell::Result<StringMap> take_string_map(const shell::Payload& payload, std::str
 template <class Read>
 auto take_value(const shell::Payload& payload, std::string_view command, std::string_view key,
                 Read read) -> std::invoke_result_t<Read, const nlohmann::json&> {
-  auto found = find_argument(payload, command, key);
-  if (!found) return shell::Error{found.error()};
-  if (found.value() == nullptr) return shell::Error{missing_key_error(command, key)};
-  auto value = read(*found.value());
-  if (!value) return shell::Error{argument_error(command, key, value.error())};
-  return value;
+  return core_args(payload, command).take(key, read);
 }
 
 }  // namespace kalmora

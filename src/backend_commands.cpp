@@ -1,5 +1,6 @@
 #include "src/backend_commands.h"
 
+#include "shell/json_text.h"
 #include "src/ai_answers.h"
 #include "src/args.h"
 #include "src/engine/engine_status.h"
@@ -12,7 +13,7 @@ namespace kalmora {
 CommandResult ai_query_command(const CommandCall& call) {
   auto params = take_value(call.payload, call.name, "params", read_ai_params);
   if (!params) return shell::Error{params.error()};
-  return compact(compose_ai_reply(std::move(params).value()));
+  return shell::json_text(compose_ai_reply(std::move(params).value()));
 }
 
 CommandResult ai_fact_check_command(const CommandCall& call) {
@@ -20,7 +21,8 @@ CommandResult ai_fact_check_command(const CommandCall& call) {
   if (!text) return shell::Error{text.error()};
   auto keys = take_string_map(call.payload, call.name, "keys");
   if (!keys) return shell::Error{keys.error()};
-  return compact(compose_ai_reply(fact_check_params(text.value(), std::move(keys).value())));
+  return shell::json_text(
+      compose_ai_reply(fact_check_params(text.value(), std::move(keys).value())));
 }
 
 CommandResult tivra_execute_command(const CommandCall& call) {
@@ -28,13 +30,13 @@ CommandResult tivra_execute_command(const CommandCall& call) {
   if (!code) return shell::Error{code.error()};
   auto shown = tivra_execute(code.value());
   if (!shown) return shell::Error{shown.error()};
-  return compact(nlohmann::json(shown.value()));
+  return shell::json_text(nlohmann::json(shown.value()));
 }
 
-CommandResult system_info_command(const CommandCall&) { return compact(system_info()); }
+CommandResult system_info_command(const CommandCall&) { return shell::json_text(system_info()); }
 
 CommandResult get_engine_status_command(const CommandCall&) {
-  return compact(nlohmann::json(get_engine_status()));
+  return shell::json_text(nlohmann::json(get_engine_status()));
 }
 
 CommandResult switch_engine_command(const CommandCall& call) {
@@ -42,11 +44,11 @@ CommandResult switch_engine_command(const CommandCall& call) {
   if (!id) return shell::Error{id.error()};
   auto result = switch_engine(id.value());
   if (!result) return shell::Error{result.error()};
-  return compact(result.value());
+  return shell::json_text(result.value());
 }
 
 CommandResult get_engine_build_info_command(const CommandCall&) {
-  return compact(get_engine_build_info());
+  return shell::json_text(get_engine_build_info());
 }
 
 }  // namespace kalmora

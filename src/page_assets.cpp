@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "shell/gobject_ptr.h"
+#include "src/url/encoding.h"
 
 // The bundle that the build compiles from pages/. Naming it here also keeps
 // its object, and the constructor that registers it, in the linked program.
@@ -21,8 +22,6 @@ constexpr std::string_view kResourcePrefix = "/pages";
 struct GStrvDeleter {
   void operator()(gchar** v) const { g_strfreev(v); }
 };
-
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
 // Prefixes that mark a document as HTML when they follow leading white space
 // and precede a space or ">"; compared without regard to ASCII case.
@@ -79,80 +78,6 @@ bool is_plain_key(std::string_view key) {
     if (end == std::string_view::npos) return true;
     start = end + 1;
   }
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XX" becomes its byte; a "%" without two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = hex_digit(text[i + 1]);
-      int lo = hex_digit(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
-// Replaces every maximal ill-formed subsequence with one U+FFFD, as the
-// WHATWG UTF-8 decoder does.
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out.push_back(bytes[i++]);
-      continue;
-    }
-    int needed = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;  // nothing above U+10FFFF
-    } else {
-      out.append(kReplacementCharacter);
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    int seen = 0;
-    while (seen < needed && j < bytes.size()) {
-      auto next = static_cast<unsigned char>(bytes[j]);
-      if (next < lower || next > upper) break;
-      lower = 0x80;
-      upper = 0xBF;
-      ++j;
-      ++seen;
-    }
-    if (seen == needed)
-      out.append(bytes.substr(i, j - i));
-    else
-      out.append(kReplacementCharacter);
-    i = j;
-  }
-  return out;
 }
 
 bool is_sniff_white_space(char c) {
@@ -224,7 +149,8 @@ ServedAsset lookup_page_asset(std::string_view request_path, std::string_view cs
                               const PageSource& source) {
   std::string_view path = request_path;
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  std::string decoded = utf8_lossy(percent_decode(path));
+  // Each ill-formed byte sequence becomes one U+FFFD, as browsers decode.
+  std::string decoded = url::utf8_encode(url::utf8_decode(url::percent_decode(path)));
   std::string name = decoded.empty()          ? std::string("index.html")
                      : decoded.front() == '/' ? decoded.substr(1)
                                               : decoded;

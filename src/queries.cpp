@@ -1,5 +1,6 @@
 #include "src/queries.h"
 
+#include "shell/json_text.h"
 #include "src/app_state.h"
 #include "src/args.h"
 #include "src/timestamp.h"
@@ -8,12 +9,12 @@ namespace kalmora {
 
 CommandResult get_tabs(const CommandCall& call) {
   auto tabs = app_state_accessor(call.app).tabs.copy();
-  return compact(record_list_json(tabs));
+  return shell::json_text(record_list_json(tabs));
 }
 
 CommandResult get_active_tab(const CommandCall& call) {
   auto active = app_state_accessor(call.app).active_tab.copy();
-  return compact(active ? nlohmann::json(*active) : nlohmann::json(nullptr));
+  return shell::json_text(active ? nlohmann::json(*active) : nlohmann::json(nullptr));
 }
 
 CommandResult add_bookmark(const CommandCall& call) {
@@ -28,12 +29,12 @@ CommandResult add_bookmark(const CommandCall& call) {
 
 CommandResult get_bookmarks(const CommandCall& call) {
   auto bookmarks = app_state_accessor(call.app).bookmarks.copy();
-  return compact(record_list_json(bookmarks));
+  return shell::json_text(record_list_json(bookmarks));
 }
 
 CommandResult get_history(const CommandCall& call) {
   auto history = app_state_accessor(call.app).history.copy();
-  return compact(record_list_json(history));
+  return shell::json_text(record_list_json(history));
 }
 
 }  // namespace kalmora

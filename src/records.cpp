@@ -25,12 +25,4 @@ nlohmann::json map_json(const TabInfo& tab) {
   return {{"id", tab.id}, {"url", tab.url}, {"title", tab.title}, {"incognito", tab.incognito}};
 }
 
-std::string compact(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string compact(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 }  // namespace kalmora

@@ -34,11 +34,6 @@ nlohmann::ordered_json record_json(const Bookmark& b);
 nlohmann::ordered_json record_json(const HistoryEntry& h);
 nlohmann::json map_json(const TabInfo& tab);
 
-// Compact JSON text: no white space, strings escaped as JSON requires, every
-// other character as itself in UTF-8.
-std::string compact(const nlohmann::json& value);
-std::string compact(const nlohmann::ordered_json& value);
-
 // A list of records in record form.
 template <class Record>
 nlohmann::ordered_json record_list_json(const std::vector<Record>& records) {

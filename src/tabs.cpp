@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "shell/json_text.h"
 #include "src/address.h"
 #include "src/args.h"
 #include "src/tab_geometry.h"
@@ -28,7 +29,8 @@ const char* const TABS_UPDATED_KEY = "onTabsUpdated";
 }  // namespace
 
 std::string tab_switched_script(const TabInfo& tab) {
-  return "if(window.onTabSwitched) window.onTabSwitched(" + compact(record_json(tab)) + ");";
+  return "if(window.onTabSwitched) window.onTabSwitched(" + shell::json_text(record_json(tab)) +
+         ");";
 }
 
 std::string tabs_updated_script(const std::vector<TabInfo>& tabs,
@@ -37,7 +39,7 @@ std::string tabs_updated_script(const std::vector<TabInfo>& tabs,
   for (const TabInfo& tab : tabs) list.push_back(map_json(tab));
   nlohmann::json update = {{"active", active ? nlohmann::json(*active) : nlohmann::json(nullptr)},
                            {"tabs", std::move(list)}};
-  return "if(window.onTabsUpdated) window.onTabsUpdated(" + compact(update) + ");";
+  return "if(window.onTabsUpdated) window.onTabsUpdated(" + shell::json_text(update) + ");";
 }
 
 shell::Result<TabInfo> open_tab(const shell::AppHandle& app, AppState& state,
@@ -172,7 +174,7 @@ CommandResult create_tab_command(const CommandCall& call) {
   auto tab =
       open_tab(call.app, app_state_accessor(call.app), std::move(url).value(), incognito.value());
   if (!tab) return shell::Error{tab.error()};
-  return compact(record_json(tab.value()));
+  return shell::json_text(record_json(tab.value()));
 }
 
 CommandResult switch_tab_command(const CommandCall& call) {

@@ -4,6 +4,7 @@
 
 #include "shell/bridge.h"
 #include "shell/groups/command_args.h"
+#include "shell/json_text.h"
 #include "shell/window_registry.h"
 
 namespace kalmora::shell {
@@ -16,10 +17,9 @@ using nlohmann::json;
 // any other document's relay drops it.
 std::string callback_script(const std::string& document, std::int64_t callback,
                             const json& payload) {
-  std::string detail = json{{"callback", callback}, {"payload", payload}}.dump(
-      -1, ' ', true, json::error_handler_t::replace);
+  std::string detail = ascii_json_text(json{{"callback", callback}, {"payload", payload}});
   return "window.__kalmoraDeliverCallback&&window.__kalmoraDeliverCallback(" +
-         json(document).dump() + "," + json(detail).dump(-1, ' ', true) + ");";
+         ascii_json_text(document) + "," + ascii_json_text(detail) + ");";
 }
 
 void evaluate(WebKitWebView* view, const std::string& script) {

@@ -181,18 +181,16 @@ Result<std::string> resolve_directory(std::string_view name, std::string_view id
 namespace {
 
 Result<std::vector<std::string>> string_list(const CommandArgs& args, std::string_view key) {
-  auto found = args.find(key);
-  if (!found) return Error{found.error()};
-  if (!found.value()) return Error{args.error(key, "missing required key " + std::string(key))};
-  const json& list = *found.value();
-  if (!list.is_array()) return Error{args.error(key, "invalid type: expected a list of strings")};
-  std::vector<std::string> out;
-  for (const auto& item : list) {
-    if (!item.is_string())
-      return Error{args.error(key, "invalid type: expected a list of strings")};
-    out.push_back(item.get<std::string>());
-  }
-  return out;
+  return args.take(key, [](const json& list) -> Result<std::vector<std::string>> {
+    const Error refused{"invalid type: expected a list of strings"};
+    if (!list.is_array()) return refused;
+    std::vector<std::string> out;
+    for (const auto& item : list) {
+      if (!item.is_string()) return refused;
+      out.push_back(item.get<std::string>());
+    }
+    return out;
+  });
 }
 
 // Lifts a string operation over the "path" argument into a command.

@@ -8,6 +8,7 @@
 
 #include "shell/gobject_ptr.h"
 #include "shell/groups/command_args.h"
+#include "shell/json_text.h"
 #include "shell/window_registry.h"
 
 namespace kalmora::shell {

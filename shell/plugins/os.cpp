@@ -10,6 +10,7 @@
 
 #include "shell/gobject_ptr.h"
 #include "shell/groups/command_args.h"
+#include "shell/json_text.h"
 
 namespace kalmora::shell {
 namespace {
@@ -165,8 +166,7 @@ Status OsPlugin::init(const AppHandle&) {
 std::string OsPlugin::page_globals_script() const {
   json facts = {{"version", version_}};
   for (const Fact& f : kFixedFacts) facts[std::string(f.key)] = f.value;
-  return "Object.defineProperty(window,'__KALMORA_OS__',{value:Object.freeze(" +
-         facts.dump(-1, ' ', true, json::error_handler_t::replace) + ")});";
+  return frozen_global_script("__KALMORA_OS__", facts);
 }
 
 std::vector<PageCommand> OsPlugin::commands() const { return command_rows().declared(); }

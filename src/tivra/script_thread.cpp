@@ -1,13 +1,9 @@
 #include "src/tivra/script_thread.h"
 
-#include <pthread.h>
-
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <mutex>
+
+#include "shell/work_queue.h"
+#include "src/large_stack_thread.h"
 
 namespace kalmora {
 namespace {
@@ -17,67 +13,21 @@ constexpr std::size_t kStackSize = std::size_t{8} << 20;
 
 class ScriptThread {
  public:
-  ScriptThread() {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kStackSize);
-    pthread_t thread;
-    const int rc = pthread_create(&thread_, &attr, &ScriptThread::main, this);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
-      std::fprintf(stderr, "cannot start the script thread: %s\n", std::strerror(rc));
-      std::abort();
-    }
-  }
-
   // Ends the thread after the script it is running, dropping those that
   // wait, so that the interpreter is torn down on its own thread before the
   // process ends. A stopped built-in gives the thread back when it returns.
   void stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    pthread_join(thread_, nullptr);
+    waiting_.stop();
+    thread_.join();
   }
 
-  bool post(std::function<void()> job) {
-    {
-      std::lock_guard lock(mutex_);
-      if (waiting_.size() >= kMaxWaitingScripts) return false;
-      waiting_.push_back(std::move(job));
-    }
-    wake_.notify_one();
-    return true;
-  }
+  bool post(std::function<void()> job) { return waiting_.push(std::move(job)); }
 
  private:
-  static void* main(void* self) {
-    pthread_setname_np(pthread_self(), "tivra");
-    static_cast<ScriptThread*>(self)->run();
-    return nullptr;
-  }
-
-  void run() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
-        if (stopping_) return;
-        job = std::move(waiting_.front());
-        waiting_.pop_front();
-      }
-      job();
-    }
-  }
-
-  pthread_t thread_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> waiting_;
-  bool stopping_ = false;
+  shell::WorkQueue waiting_{kMaxWaitingScripts};
+  LargeStackThread thread_{"tivra", kStackSize, [this] {
+                             while (auto job = waiting_.wait_pop()) (*job)();
+                           }};
 };
 
 ScriptThread* the_thread = nullptr;

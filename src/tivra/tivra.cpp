@@ -22,15 +22,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
 
+#include "shell/fatal.h"
 #include "src/tivra/tivra_display.h"
 
 namespace kalmora {
@@ -177,10 +175,7 @@ constexpr JSClass kGlobalClass = {.name = "global",
                                   .ext = nullptr,
                                   .oOps = nullptr};
 
-[[noreturn]] void fatal(const char* what) {
-  std::fprintf(stderr, "tivra: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void fatal(const char* what) { shell::fatal((std::string("tivra: ") + what).c_str()); }
 
 std::optional<const char*> stop_message(Stop stop) {
   for (const StopRow& row : kStopMessages) {

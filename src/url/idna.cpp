@@ -3,9 +3,9 @@
 #include <unicode/uidna.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
+#include "shell/fatal.h"
 #include "src/url/encoding.h"
 
 namespace kalmora::url {
@@ -27,8 +27,8 @@ const UIDNA* processor() {
     UIDNA* opened = uidna_openUTS46(
         UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
     if (U_FAILURE(status)) {
-      std::fprintf(stderr, "cannot open ICU's IDNA processor: %s\n", u_errorName(status));
-      std::abort();
+      shell::fatal(
+          (std::string("cannot open ICU's IDNA processor: ") + u_errorName(status)).c_str());
     }
     return opened;
   }();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/json_text.h"
 #include "shell/relay_json.h"
 
 namespace kalmora {
@@ -13,9 +14,7 @@ struct WordingCase {
   json value;
   const char* wording;
 };
-void PrintTo(const WordingCase& c, std::ostream* os) {
-  *os << c.value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+void PrintTo(const WordingCase& c, std::ostream* os) { *os << shell::json_text(c.value); }
 
 class ArgsUnexpectedWording : public testing::TestWithParam<WordingCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/window_icon.h"
+#include "shell/json_text.h"
 #include "src/timestamp.h"
 
 namespace kalmora {
@@ -10,16 +11,16 @@ namespace {
 
 TEST(Records, TabInfoRecordFormKeepsDeclarationOrderAndMapFormSortsKeys) {
   TabInfo tab{"tab-2", "kalmora://ai", "New Tab", false};
-  EXPECT_EQ(compact(record_json(tab)),
+  EXPECT_EQ(shell::json_text(record_json(tab)),
             R"({"id":"tab-2","url":"kalmora://ai","title":"New Tab","incognito":false})");
-  EXPECT_EQ(compact(map_json(tab)),
+  EXPECT_EQ(shell::json_text(map_json(tab)),
             R"({"id":"tab-2","incognito":false,"title":"New Tab","url":"kalmora://ai"})");
 }
 
 TEST(Records, TextsAreEscapedNeverRaw) {
   Bookmark b{"say \"hi\"\\\nnext", "https://ex.example/é", "2025-03-01T09:15:02+00:00"};
   EXPECT_EQ(
-      compact(record_json(b)),
+      shell::json_text(record_json(b)),
       R"({"title":"say \"hi\"\\\nnext","url":"https://ex.example/é","ts":"2025-03-01T09:15:02+00:00"})");
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/json_text.h"
+
 namespace kalmora::shell {
 namespace {
 
@@ -21,7 +23,7 @@ class RelayJson : public testing::TestWithParam<RelayCase> {};
 TEST_P(RelayJson, ReadsLoneSurrogatesAsTheirGeneralisedUtf8) {
   auto value = parse_relay_json(GetParam().text);
   if (!GetParam().read) {
-    EXPECT_FALSE(value) << value->dump(-1, ' ', false, json::error_handler_t::replace);
+    EXPECT_FALSE(value) << json_text(*value);
     return;
   }
   ASSERT_TRUE(value);
