@@ -234,10 +234,12 @@ TEST(EmbeddedPages, ServesTheGpuTestScriptAsScriptWithoutThePolicy) {
   EXPECT_EQ(served.content_type, "text/javascript");
   EXPECT_EQ(served.csp, std::nullopt);
   EXPECT_NE(served.bytes.find("tovikGpuReport"), std::string::npos);
-  for (const std::string& key : page_asset_keys())
-    if (key != "/tovik-gpu-test.js")
+  for (const std::string& key : page_asset_keys()) {
+    if (key != "/tovik-gpu-test.js") {
       EXPECT_EQ(page_asset(key).value_or("").find("tovik-gpu-test"), std::string::npos)
           << key << " refers to the script";
+    }
+  }
 }
 
 // The whole asset set: a page missing from the build, or one too many, fails.
