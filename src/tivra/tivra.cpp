@@ -1,20 +1,5 @@
 #include "src/tivra/tivra.h"
 
-#include <js/CompilationAndEvaluation.h>
-#include <js/Debug.h>
-#include <js/Exception.h>
-#include <js/GCAPI.h>
-#include <js/GlobalObject.h>
-#include <js/Initialization.h>
-#include <js/Interrupt.h>
-#include <js/MemoryCallbacks.h>
-#include <js/Promise.h>
-#include <js/PropertyAndElement.h>
-#include <js/SourceText.h>
-#include <js/Stack.h>
-#include <js/UniquePtr.h>
-#include <jsapi.h>
-#include <jsfriendapi.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -29,6 +14,7 @@
 #include <thread>
 
 #include "shell/fatal.h"
+#include "src/tivra/spidermonkey.h"
 #include "src/tivra/tivra_display.h"
 
 namespace kalmora {

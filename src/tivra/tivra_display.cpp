@@ -1,20 +1,6 @@
 #include "src/tivra/tivra_display.h"
 
-#include <js/Array.h>
-#include <js/BigInt.h>
-#include <js/Conversions.h>
-#include <js/Exception.h>
-#include <js/MapAndSet.h>
-#include <js/Object.h>
-#include <js/Promise.h>
-#include <js/PropertyAndElement.h>
-#include <js/PropertyDescriptor.h>
-#include <js/Proxy.h>
-#include <js/String.h>
-#include <js/Symbol.h>
-#include <js/friend/StackLimits.h>
-#include <jsapi.h>
-#include <jsfriendapi.h>
+#include "src/tivra/spidermonkey.h"
 
 #include <algorithm>
 #include <cmath>

@@ -115,7 +115,9 @@ TEST_F(AiFallback, FactCheckScoresFollowTheVerdictWordsOfTheAnswers) {
     ASSERT_TRUE(block.is_object()) << block;
     EXPECT_EQ(block["score"], json({{"badge", c.badge}, {"line", c.line}}));
     EXPECT_EQ(block["button"][0], "Show Fact Check Results");
-    if (!c.claude) EXPECT_EQ(block["rows"][1], json::array({"err", "HTTP 500"}));
+    if (!c.claude) {
+      EXPECT_EQ(block["rows"][1], json::array({"err", "HTTP 500"}));
+    }
   }
   // What the fact check asked of one of them.
   auto sent = stub.requests();

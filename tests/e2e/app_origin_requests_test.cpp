@@ -11,6 +11,7 @@
 #include "shell/app_document.h"
 #include "shell/window_registry.h"
 #include "src/page_assets.h"
+#include "tests/case_names.h"
 #include "tests/e2e/loopback_server.h"
 #include "tests/e2e/outside_tab.h"
 #include "tests/e2e/page_helpers.h"
@@ -236,8 +237,7 @@ TEST_P(PageRequest, FromABuiltInPageIsAnswered) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, PageRequest, ::testing::ValuesIn(kProbes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, PageRequest, ::testing::ValuesIn(kProbes), NamedBy<&Probe::name>{});
 
 }  // namespace
 }  // namespace kalmora::testing

@@ -382,14 +382,17 @@ TEST_F(ArcadeGame, WhackAMoleHitShowsBrieflyAndLeavesANewMoleInThatHole) {
             json::array({1, nullptr, "💥", true}));
   // A mole rises in the same hole within the 200 ms.
   EXPECT_EQ(run("moleTick(); return [mole, missed]"), json::array({4, 0}));
-  pump_for(400ms);
+  auto hit_ends = [&] {
+    return wait_until([&] { return run("return hits.includes(4)") == false; }, 10s);
+  };
+  ASSERT_TRUE(hit_ends());
   EXPECT_EQ(run("const h = document.querySelector('.hole[data-index=\"4\"]');"
                 "return [h.textContent, h.classList.contains('mole'), mole]"),
             json::array({"🐹", true, 4}))
       << "the end of the hit hid the new mole";
   // Without a new mole the hit clears after 200 ms.
   click_element(browser, "game", ".hole[data-index='4']");
-  pump_for(400ms);
+  ASSERT_TRUE(hit_ends());
   EXPECT_EQ(run("return document.querySelector('.hole[data-index=\"4\"]').textContent"), "");
   click_element(browser, "game", ".hole[data-index='3']");
   EXPECT_EQ(run("return score"), 2) << "an empty hole counts nothing";

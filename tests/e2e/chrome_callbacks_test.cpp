@@ -17,6 +17,7 @@
 
 #include "src/app_state.h"
 #include "src/tabs.h"
+#include "tests/case_names.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/page_helpers.h"
 
@@ -133,7 +134,8 @@ TEST_P(ChromeCallbacksAtStart, TheStripAndTheFieldShowTheFirstTab) {
   EXPECT_TRUE(paints_active_first_tab(browser));
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, ChromeCallbacksAtStart, ::testing::Range(1, 7));
+INSTANTIATE_TEST_SUITE_P(Starts, ChromeCallbacksAtStart, ::testing::Range(1, 7),
+                         [](const auto& info) { return "Start" + std::to_string(info.param); });
 
 // What the backend does while the chrome page's process is held back from
 // the start, besides opening the first tab.
@@ -171,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     (void)close_tab(app, state, "tab-1");  // not the active one: the list alone
                   },
                   showing({"tab on | New Tab", "tab inc | New Tab"}, "kalmora://about")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedBy<&HeldStart::name>{});
 
 // How the chrome page comes to load again.
 struct Reload {
@@ -209,7 +211,7 @@ TEST_P(ChromeCallbacksReload, TheNewDocumentShowsTheTabsAsTheyAre) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChromeCallbacksReload,
                          ::testing::Values(Reload{"Plain", false}, Reload{"DuringASwitch", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         NamedBy<&Reload::name>{});
 
 }  // namespace
 }  // namespace kalmora::testing

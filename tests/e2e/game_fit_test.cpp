@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/setup_app.h"
+#include "tests/case_names.h"
 #include "tests/e2e/game_helpers.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/hub_helpers.h"
@@ -156,12 +157,7 @@ TEST_P(GameFit, FitsTheHubsFrameAtLoadAndAtItsEnd) {
   look(std::string("game_fit_") + c.id + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, GameFit, ::testing::ValuesIn(kPages), [](const auto& info) {
-  std::string name = info.param.id;
-  for (char& ch : name)
-    if (ch == '-') ch = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Pages, GameFit, ::testing::ValuesIn(kPages), NamedBy<&FitCase::id>{});
 
 }  // namespace
 }  // namespace kalmora::testing

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/case_names.h"
 #include "tests/e2e/game_helpers.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/hub_helpers.h"
@@ -82,12 +83,7 @@ TEST_P(KeyGame, AnswersTheFirstRealKeyAfterACardClick) {
       << "nothing scrolls";
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, KeyGame, ::testing::ValuesIn(kKeyGames), [](const auto& info) {
-  std::string name = info.param.id;
-  for (char& ch : name)
-    if (ch == '-') ch = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Games, KeyGame, ::testing::ValuesIn(kKeyGames), NamedBy<&KeyCase::id>{});
 
 TEST_F(GameFocus, PlayGivesTheGameTheKeysAndEscapeIsTheHubsOnlyWithTheFocus) {
   real_click("#gameGrid .card[data-id='maze-runner']");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -88,31 +89,39 @@ inline std::string dom_click(const std::string& element_expr) {
 }
 
 // How many pointer moves, button releases and key releases the page of
-// `label` has seen. The web view hands input to the page asynchronously, so
-// a test waits for these before it looks at the effect.
+// `label` has seen, and where the last move went. The web view hands input to
+// the page asynchronously, so a test waits for these before it looks at the
+// effect.
 struct InputCounts {
   int move = -1, up = -1, key = -1;
+  double move_x = -1, move_y = -1;
 };
 
 inline InputCounts input_counts(const Browser& b, const std::string& label) {
   json r = page_eval(b, label, R"(
       if (!window.__inputs) {
-        window.__inputs = {move: 0, up: 0, key: 0};
+        window.__inputs = {move: 0, up: 0, key: 0, x: -1, y: -1};
         const count = k => () => window.__inputs[k]++;
-        window.addEventListener('mousemove', count('move'), true);
+        window.addEventListener('mousemove', e => {
+          window.__inputs.move++;
+          window.__inputs.x = e.clientX;
+          window.__inputs.y = e.clientY;
+        }, true);
         window.addEventListener('mouseup', count('up'), true);
         window.addEventListener('keyup', count('key'), true);
       }
       return window.__inputs;)");
   if (!r.is_object()) return {};
-  return {r["move"].get<int>(), r["up"].get<int>(), r["key"].get<int>()};
+  return {r["move"].get<int>(), r["up"].get<int>(), r["key"].get<int>(), r["x"].get<double>(),
+          r["y"].get<double>()};
 }
 
-// Waits, for a short while, until the page's count `field` has passed
-// `before`; a key that goes to a frame inside the page never counts.
+// Waits until the page's count `field` has passed `before`; a key that goes
+// to a frame inside the page never counts, and then the wait gives up after
+// a while.
 inline void wait_for_input(const Browser& b, const std::string& label, int InputCounts::*field,
                            int before) {
-  wait_until([&] { return input_counts(b, label).*field > before; }, 2s);
+  wait_until([&] { return input_counts(b, label).*field > before; }, 10s);
 }
 
 inline void press(const Browser& b, const std::string& label, guint keyval) {
@@ -127,10 +136,17 @@ inline void click_at(const Browser& b, const std::string& label, double x, doubl
   wait_for_input(b, label, &InputCounts::up, before);
 }
 
+// Waits for the page to see a move to (x, y) itself: the engine also sends
+// moves of its own, to where the pointer last was.
 inline void move_pointer(const Browser& b, const std::string& label, double x, double y) {
-  int before = input_counts(b, label).move;
+  (void)input_counts(b, label);  // listening before the move
   move_pointer_in(label, x, y);
-  wait_for_input(b, label, &InputCounts::move, before);
+  wait_until(
+      [&] {
+        InputCounts seen = input_counts(b, label);
+        return std::abs(seen.move_x - x) < 1 && std::abs(seen.move_y - y) < 1;
+      },
+      10s);
 }
 
 // The centre of the first element matching `selector`, in the page of

@@ -330,13 +330,13 @@ void x_click(const Browser& b, const std::string& label, const std::string& sele
 
 // Whether the tab window covers the whole screen.
 bool covers_screen(const shell::Window& tab) {
-  GdkScreen* screen = gdk_screen_get_default();
+  GdkWindow* root = gdk_get_default_root_window();
   auto pos = tab.outer_position();
   auto size = tab.inner_size();
   auto full = tab.is_fullscreen();
   return pos && size && full && full.value() && pos.value().x == 0 && pos.value().y == 0 &&
-         int(size.value().width) == gdk_screen_get_width(screen) &&
-         int(size.value().height) == gdk_screen_get_height(screen);
+         int(size.value().width) == gdk_window_get_width(root) &&
+         int(size.value().height) == gdk_window_get_height(root);
 }
 
 // Whether the tab window stands exactly below the chrome band again.

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/case_names.h"
 #include "tests/e2e/app_origin_watch.h"
 #include "tests/e2e/loopback_server.h"
 #include "tests/e2e/page_helpers.h"
@@ -161,7 +162,7 @@ TEST_P(OutsidePage, GetsNoApplicationOriginDocumentAndNoCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Attacks, OutsidePage, ::testing::ValuesIn(kAttacks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         NamedBy<&Attack::name>{});
 
 }  // namespace
 }  // namespace kalmora::testing

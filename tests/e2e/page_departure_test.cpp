@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "shell/window_registry.h"
+#include "tests/case_names.h"
 #include "tests/e2e/loopback_server.h"
 #include "tests/e2e/page_helpers.h"
 #include "tests/e2e/real_input.h"
@@ -161,7 +162,7 @@ TEST_P(PageDeparture, OutsidePageComesUpInTheTabInAProcessOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, PageDeparture, ::testing::ValuesIn(kDepartures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         NamedBy<&Departure::name>{});
 
 TEST(PageDepartureOfATab, PageInATabInTheBackgroundMovesThatTabAndLeavesTheActiveOneAlone) {
   LoopbackServer server;

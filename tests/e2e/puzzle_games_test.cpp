@@ -26,8 +26,12 @@ TEST_F(PuzzleGame, MemoryMatchDealsEightShuffledPairsFaceDown) {
   open("memory-match.html");
   EXPECT_EQ(run("return document.title"), "Memory Match");
   EXPECT_EQ(run(std::string("return ") + kMemoryCards), json(std::vector<std::string>(16, "?")));
-  EXPECT_EQ(run(R"(return [...document.querySelectorAll('.stats b')].map(b => b.textContent))"),
-            json::array({"0", "0/8", "0s"}));
+  const std::string stats = "[...document.querySelectorAll('.stats b')].map(b => b.textContent)";
+  // The clock may have ticked since the load; the display follows it.
+  EXPECT_EQ(run("const s = " + stats + "; return [s[0], s[1], s[2] === seconds + 's']"),
+            json::array({"0", "0/8", true}));
+  // A new game, read before its clock can tick, shows it at nought.
+  EXPECT_EQ(run("newGame(); return " + stats), json::array({"0", "0/8", "0s"}));
   seed_random(browser, "game", 7);
   json deals = run(R"(const a = dealCards().map(c => c.emoji), b = dealCards().map(c => c.emoji);
       return [a.slice().sort().join(''), a.join('') === b.join(''), EMOJI.concat(EMOJI).sort().join('')])");

@@ -196,6 +196,12 @@ class Game2048 : public GameTest {
     run(std::string("board = ") + cells +
         "; score = 0; over = false; setMessage(''); draw(); return 1");
   }
+  // A real key, once the page has seen it go up.
+  void tap(const char* keysym) {
+    int before = input_counts(browser, kGame).key;
+    key_tap(keysym);
+    wait_for_input(browser, kGame, &InputCounts::key, before);
+  }
 };
 
 TEST_F(Game2048, ALineSlidesAndMergesOncePerTile) {
@@ -275,38 +281,38 @@ TEST_F(Game2048, ArrowKeysSlideAddATileAndEndTheGame) {
   ASSERT_TRUE(focus_window(browser, kGame));
   run(seed_random(6) + "return 1");
   set_board("[2,2,4,4, 0,0,0,0, 0,0,0,0, 0,0,0,0]");
-  key_tap("Left");
+  tap("Left");
   EXPECT_EQ(run(R"(return [board.slice(0, 4), board.filter(v => v).length, score, best,
       document.getElementById('score').textContent, window.scrollY];)"),
             json::parse(R"([[4, 8, 0, 0], 3, 12, 12, "12", 0])"));
   look("twenty_forty_eight.png");
   set_board("[4,8,0,0, 2,0,0,0, 0,0,0,0, 0,0,0,0]");
   json before = run("return board");
-  key_tap("Left");  // nothing can move left
+  tap("Left");  // nothing can move left
   EXPECT_EQ(run("return [board, score]"), json::array({before, 0}));
 
   // One move from a full board without a move: the game ends.
   set_board("[0,4,2,4, 4,2,4,2, 2,4,2,4, 4,2,4,2]");
   run("Math.random = () => 0.95; return 1");  // the new tile is a 4
-  key_tap("Left");
+  tap("Left");
   EXPECT_EQ(run("return [board.slice(0, 4), over, document.getElementById('message').textContent]"),
             json::parse(R"([[4, 2, 4, 4], false, ""])"));
   set_board("[2,4,2,4, 4,2,4,2, 2,4,2,4, 2,4,0,2]");
-  key_tap("Right");
+  tap("Right");
   EXPECT_EQ(run("return [board.slice(12), over, document.getElementById('message').textContent]"),
             json::parse(R"([[4, 2, 4, 2], true, "Game Over! Score: 0"])"));
   set_board("[2,4,2,4, 4,2,4,2, 2,4,2,4, 4,2,4,0]");
   run("over = true; return 1");
-  key_tap("Left");
+  tap("Left");
   EXPECT_EQ(run("return board[15]"), 0) << "over: keys do nothing";
 
   set_board("[1024,1024,0,0, 0,0,0,0, 0,0,0,0, 0,0,0,0]");
-  key_tap("Left");
+  tap("Left");
   EXPECT_EQ(run(R"(return [board[0], document.getElementById('message').textContent, over,
       tileEls[0].style.background, tileEls[0].style.color];)"),
             json::parse(
                 R"j([2048, "🎉 You reached 2048!", false, "rgb(251, 191, 36)", "rgb(0, 0, 0)"])j"));
-  key_tap("Down");
+  tap("Down");
   EXPECT_GE(run("return board.indexOf(2048)").get<int>(), 8) << "play goes on after 2048";
 }
 

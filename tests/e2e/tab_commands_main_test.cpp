@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/case_names.h"
 #include "tests/e2e/page_helpers.h"
 
 namespace kalmora::testing {
@@ -70,12 +71,7 @@ TEST_P(MainWindowAsTab, LeavesTheMainWindowAndTheProgramAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MainWindowAsTab, ::testing::ValuesIn(kAimed),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         NamedBy<&Aimed::name>{});
 
 TEST(MainWindowAsTabRecord, SwitchToMainIsRecordedVerbatimAndHidesTheTabs) {
   Browser browser;

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/case_names.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/page_helpers.h"
 #include "tests/e2e/x11_helpers.h"
@@ -88,7 +89,7 @@ TEST_P(TabWindowPlacement, TabWindowsStayBelowTheBandWithTheMainWindowPastAnEdge
 INSTANTIATE_TEST_SUITE_P(Edges, TabWindowPlacement,
                          ::testing::Values(Edge{"left", -300, 150}, Edge{"right", 920, 150},
                                            Edge{"top", 260, -40}, Edge{"bottom", 260, 500}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         NamedBy<&Edge::name>{});
 
 TEST(TabWindowPlacement, ActiveTabFollowsMaximiseAndRestore) {
   Browser browser;

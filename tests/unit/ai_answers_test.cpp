@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_names.h"
+
 namespace kalmora {
 namespace {
 
@@ -59,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, AiAnswersErrorRow,
                                          NoRowCase{"empty_value", StringMap{{"claude", ""}}},
                                          NoRowCase{"other_case", StringMap{{"Claude", "k"}}},
                                          NoRowCase{"unknown_id", StringMap{{"openai", "k"}}}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         NamedBy<&NoRowCase::label>{});
 
 TEST(AiAnswers, BlankKeyCountsAsAKey) {
   EXPECT_EQ(row_names(compose_ai_reply(with_keys(StringMap{{"mistral", "  "}}))),
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadErrorCase{R"({"prompt":"q","keys":{"claude":1}})",
                       "invalid type: integer `1`, expected a string"},
         // A wrong type is reported before a missing prompt.
-        ReadErrorCase{R"({"mode":5})", "invalid type: integer `5`, expected a string"}));
+        ReadErrorCase{R"({"mode":5})", "invalid type: integer `5`, expected a string"}),
+    NumberedBy<&ReadErrorCase::text>{});
 
 }  // namespace
 }  // namespace kalmora

@@ -4,6 +4,7 @@
 
 #include "shell/json_text.h"
 #include "shell/relay_json.h"
+#include "tests/case_names.h"
 
 namespace kalmora {
 namespace {
@@ -42,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // A lone surrogate the page sent, in its generalised UTF-8 form.
                     WordingCase{json("a\xED\xA0\x80\xED\xBF\xBF"), R"(string "a\u{d800}\u{dfff}")"},
                     WordingCase{json(nullptr), "null"}, WordingCase{json::object(), "map"},
-                    WordingCase{json::array(), "sequence"}));
+                    WordingCase{json::array(), "sequence"}),
+    [](const auto& info) {
+      return numbered_case_name(info.index, testing::PrintToString(info.param));
+    });
 
 // As the bridge reads the relay's text.
 shell::Payload payload(const char* text) { return shell::parse_relay_json(text).value(); }
@@ -86,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "string"},
         TakeCase{R"({"title":"x\ud800"})",
                  "invalid args `title` for command `add_bookmark`: invalid unicode: lone "
-                 "surrogate in string"}));
+                 "surrogate in string"}),
+    NumberedBy<&TakeCase::payload>{});
 
 TEST(ArgsTake, BytesPayloadIsRejectedForEveryKind) {
   const shell::Payload bytes = shell::RawBytes{1, 2, 3};

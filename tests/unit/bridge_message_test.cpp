@@ -8,6 +8,7 @@
 
 #include "shell/call_queue.h"
 #include "shell/message_pieces.h"
+#include "tests/case_names.h"
 
 namespace kalmora::shell {
 namespace {
@@ -116,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"lone surrogate, own command", R"({"id":4,"cmd":"add_bookmark","args":{"title":"\ud800"}})",
                     "4", "add_bookmark", json{{"title", "\xED\xA0\x80"}}, {}},
         RequestCase{"lone surrogate, plugin", R"({"id":4,"cmd":"plugin:app|version","args":{"t":"\ud800"}})",
-                    "4", {}, {}, {}}));
+                    "4", {}, {}, {}}),
+    NamedBy<&RequestCase::name>{});
 
 struct Base64Case {
   const char* text;
@@ -143,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Base64Case{"TW=u", std::nullopt},      // padding inside
                     Base64Case{"TW u", std::nullopt},
                     Base64Case{"TWFu\n", std::nullopt},
-                    Base64Case{"TW-_", std::nullopt}));    // the URL alphabet
+                    Base64Case{"TW-_", std::nullopt}),     // the URL alphabet
+    NumberedBy<&Base64Case::text>{});
 
 TEST(BridgeReply, CarriesTheIdWhenThereIsOne) {
   EXPECT_EQ(reply_text("12", true, "[1]"), R"({"id":12,"ok":true,"value":[1]})");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/case_names.h"
 #include "tests/unit/engine_file_fixture.h"
 
 namespace kalmora {
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"active_engine\":\"webview\",\"servo_available\":false,"
                   "\"webview_version\":\"é\",\"servo_version\":\"s\"}",
                   record(EngineKind::webview, false, "é", "s", std::nullopt)}),
-    [](const auto& info) { return std::string(info.param.label); });
+    NamedBy<&ParseCase::label>{});
 
 struct PathCase {
   const char* label;
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, EngineConfigPath,
                                                   "/pw/.config/kalmora-browser/engine.json"},
                                          PathCase{"working_directory", nullptr, nullptr,
                                                   std::nullopt, "./kalmora-browser/engine.json"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         NamedBy<&PathCase::label>{});
 
 TEST(EngineConfigPathEnv, ReadsTheEnvironment) {
   {

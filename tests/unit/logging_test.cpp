@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "tests/case_names.h"
+
 namespace kalmora {
 namespace {
 
@@ -79,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Two slashes reject the whole text.
         FilterCase{"info/a/b",
                    "warning: invalid logging spec 'info/a/b' (too many '/'s), ignoring it\n",
-                   {{"x", Level::error, true}, {"x", Level::info, false}}}));
+                   {{"x", Level::error, true}, {"x", Level::info, false}}}),
+    NumberedBy<&FilterCase::spec>{});
 
 TEST(LoggingFilterPattern, MessagesMustMatch) {
   std::ostringstream warnings;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_names.h"
+
 namespace kalmora {
 namespace {
 
@@ -11,6 +13,7 @@ struct TitleCase {
   const char* address;
   const char* title;
 };
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.address; }
 
 class NavigationTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
@@ -31,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"https://http://x.y:1/", "x.y:1"},
                       TitleCase{"kalmora://newtab", "newtab"}, TitleCase{"kalmora://ai", "ai"},
                       TitleCase{"kalmora://engine", "engine"},
-                      TitleCase{"kalmora://kalmora://x", "x"}));
+                      TitleCase{"kalmora://kalmora://x", "x"}),
+    NumberedBy<&TitleCase::address>{});
 
 std::vector<HistoryEntry> history_of(std::size_t n) {
   std::vector<HistoryEntry> h;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/case_names.h"
+
 namespace kalmora {
 namespace {
 
@@ -41,6 +43,7 @@ struct LookupCase {
   const char* content_type;
   bool has_policy;
 };
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.path; }
 
 class PageAssetLookup : public testing::TestWithParam<LookupCase> {};
 
@@ -82,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Typed by the name, not by the key it was found under.
         LookupCase{"/bundle.js", "/bundle.js.html", "text/javascript", true},
         LookupCase{"//shell.html", "/index.html", "text/html", true},
-        LookupCase{"/%", "/index.html", "text/html", true}));
+        LookupCase{"/%", "/index.html", "text/html", true}),
+    NumberedBy<&LookupCase::path>{});
 
 TEST(PageAssetLookup, NoPolicyConfiguredMeansNoHeader) {
   ServedAsset served = lookup_page_asset("/newtab.html", "", from_fake);
@@ -113,6 +117,7 @@ struct DecodeCase {
   const char* path;
   std::string first_key;
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.path; }
 
 class PageAssetDecoding : public testing::TestWithParam<DecodeCase> {};
 
@@ -138,12 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
                     // Bytes that can never continue their lead are replaced one by one.
                     DecodeCase{"/%E0%80", "/\xEF\xBF\xBD\xEF\xBF\xBD"},
                     DecodeCase{"/%ED%A0%80", "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    DecodeCase{"/%F0%9F%98%80", "/\xF0\x9F\x98\x80"}, DecodeCase{"/%2F", "//"}));
+                    DecodeCase{"/%F0%9F%98%80", "/\xF0\x9F\x98\x80"}, DecodeCase{"/%2F", "//"}),
+    NumberedBy<&DecodeCase::path>{});
 
 struct SniffCase {
   const char* content;
   const char* content_type;
 };
+void PrintTo(const SniffCase& c, std::ostream* os) {
+  *os << testing::PrintToString(std::string(c.content));
+}
 
 class PageAssetSniffing : public testing::TestWithParam<SniffCase> {};
 
@@ -167,13 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                     SniffCase{"<abbr>", "text/javascript"}, SniffCase{"<htmlx>", "text/javascript"},
                     SniffCase{"<!DOCTYPE html", "text/javascript"},
                     SniffCase{"\v<html>", "text/javascript"},
-                    SniffCase{"x = '<html>'", "text/javascript"},
-                    SniffCase{"", "text/javascript"}));
+                    SniffCase{"x = '<html>'", "text/javascript"}, SniffCase{"", "text/javascript"}),
+    NumberedBy<&SniffCase::content>{});
 
 struct ExtensionCase {
   const char* path;
   const char* content_type;
 };
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.path; }
 
 class PageAssetExtensions : public testing::TestWithParam<ExtensionCase> {};
 
@@ -193,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExtensionCase{"/a.svg", "image/svg+xml"}, ExtensionCase{"/a.ico", "image/x-icon"},
         ExtensionCase{"/a.wasm", "application/wasm"}, ExtensionCase{"/a.txt", "text/html"},
         ExtensionCase{"/README", "text/html"}, ExtensionCase{"/v1.2/readme", "text/html"},
-        ExtensionCase{"/archive.tar.json", "application/json"}));
+        ExtensionCase{"/archive.tar.json", "application/json"}),
+    NumberedBy<&ExtensionCase::path>{});
 
 // The pages compiled into this program.
 TEST(EmbeddedPages, ServesTheSplashForTheRoot) {
@@ -234,10 +245,12 @@ TEST(EmbeddedPages, ServesTheGpuTestScriptAsScriptWithoutThePolicy) {
   EXPECT_EQ(served.content_type, "text/javascript");
   EXPECT_EQ(served.csp, std::nullopt);
   EXPECT_NE(served.bytes.find("tovikGpuReport"), std::string::npos);
-  for (const std::string& key : page_asset_keys())
-    if (key != "/tovik-gpu-test.js")
+  for (const std::string& key : page_asset_keys()) {
+    if (key != "/tovik-gpu-test.js") {
       EXPECT_EQ(page_asset(key).value_or("").find("tovik-gpu-test"), std::string::npos)
           << key << " refers to the script";
+    }
+  }
 }
 
 // The whole asset set: a page missing from the build, or one too many, fails.

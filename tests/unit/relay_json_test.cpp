@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/json_text.h"
+#include "tests/case_names.h"
 
 namespace kalmora::shell {
 namespace {
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xEF\xB7\x90\xEF\xB7\x90"
                   "D800\xED\xA0\x80"},
         RelayCase{R"({"s":"\ud800")", std::nullopt}, RelayCase{R"({"s":"\u12"})", std::nullopt},
-        RelayCase{R"({"s":"\ud800"} x)", std::nullopt}));
+        RelayCase{R"({"s":"\ud800"} x)", std::nullopt}),
+    NumberedBy<&RelayCase::text>{});
 
 TEST(RelayJson, MarksInMemberNamesAndNestedValues) {
   auto value = parse_relay_json(R"({"cmd":"get_tabs","args":{"k\udfff":["\ud800",{"n":1}]}})");

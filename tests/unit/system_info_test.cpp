@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_names.h"
+
 namespace kalmora {
 namespace {
 
@@ -33,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Shared memory above the sum gives 0, not a wrapped-around figure.
         FiguresCase{"meminfo_shmem_exceeds", 8, 0},
         // Figures too large for 64 bits saturate.
-        FiguresCase{"meminfo_huge", (~std::uint64_t{0}) >> 30, (~std::uint64_t{0}) >> 30}));
+        FiguresCase{"meminfo_huge", (~std::uint64_t{0}) >> 30, (~std::uint64_t{0}) >> 30}),
+    NamedBy<&FiguresCase::meminfo>{});
 
 TEST(SystemInfo, CountsPerProcessorLinesOnly) {
   const auto figures = read_system_figures(PROC + "stat_4cpu", PROC + "meminfo_16g");

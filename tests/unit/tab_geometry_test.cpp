@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_names.h"
+
 namespace kalmora {
 namespace {
 
@@ -17,6 +19,7 @@ struct PlacementCase {
   Viewport viewport;
   double x, y, width, height;
 };
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 class TabPlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -38,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"ExactlyAtTheFloor", {0, 0, 900, 184}, 0, 84, 900, 100},
         PlacementCase{"NoMainWindow", FALLBACK_VIEWPORT, 100, 184, 1400, 816},
         PlacementCase{"FractionsKept", {10.5, 20.25, 933.5, 700.5}, 10.5, 104.25, 933.5, 616.5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedBy<&PlacementCase::name>{});
 
 struct ViewportCase {
   const char* name;
@@ -47,6 +50,7 @@ struct ViewportCase {
   Result<double> scale;
   Viewport expected;
 };
+void PrintTo(const ViewportCase& c, std::ostream* os) { *os << c.name; }
 
 class TabViewportTest : public ::testing::TestWithParam<ViewportCase> {};
 
@@ -86,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                      PhysicalSize{1001, 901},
                      2.0,
                      {150.5, 75.5, 500.5, 450.5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedBy<&ViewportCase::name>{});
 
 TEST(TabWindowSettings, BorderlessTransientAndOffTheTaskbar) {
   TabPlacement placement{{100, 134}, {1400, 816}};

@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/case_names.h"
+
 namespace kalmora {
 namespace {
 
@@ -18,6 +20,7 @@ struct Case {
   const char* code;
   const char* expected;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.code; }
 
 std::string answer(const std::string& code) {
   auto result = tivra_execute(code);
@@ -47,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"1e-7", "1e-7"}, Case{"2 ** 53", "9007199254740992"},
                     Case{"123456789012345678901234567890n", "123456789012345678901234567890n"},
                     Case{"-5n", "-5n"}, Case{"Symbol('d')", "Symbol(d)"},
-                    Case{"Symbol()", "Symbol()"}, Case{"x = 5", "5"}));
+                    Case{"Symbol()", "Symbol()"}, Case{"x = 5", "5"}),
+    NumberedBy<&Case::code>{});
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, TivraAnswer,
@@ -67,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "[ \"undefined\", \"undefined\", false, 0 ]"},
                     Case{"[typeof Map, typeof Intl, typeof AggregateError, typeof globalThis.JSON,"
                          "Object.getOwnPropertyNames(globalThis).includes('Reflect')]",
-                         "[ \"function\", \"object\", \"function\", \"object\", true ]"}));
+                         "[ \"function\", \"object\", \"function\", \"object\", true ]"}),
+    NumberedBy<&Case::code>{});
 
 INSTANTIATE_TEST_SUITE_P(
     Collections, TivraAnswer,
@@ -85,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Printing reads the entries itself, not through methods a script can replace.
                     Case{"Map.prototype.forEach = Map.prototype.entries = null;"
                          "Map.prototype[Symbol.iterator] = null; new Map([[1, 2]])",
-                         "Map { 1 \u2192 2 }"}));
+                         "Map { 1 \u2192 2 }"}),
+    NumberedBy<&Case::code>{});
 
 INSTANTIATE_TEST_SUITE_P(
     Objects, TivraAnswer,
@@ -110,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"var e = new Error('x'); e.name = 'Custom'; e", "Custom: x"},
         Case{"var e = new Error('x');"
              "Object.defineProperty(e, 'message', {get() { throw 1 }}); e",
-             "<error>"}));
+             "<error>"}),
+    NumberedBy<&Case::code>{});
 
 INSTANTIATE_TEST_SUITE_P(
     Promises, TivraAnswer,
@@ -122,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"(async () => { await 1; return 2 })()", "Promise { <pending> }"},
         Case{"(async () => 2)()", "Promise { 2 }"},
         Case{"var p = Promise.resolve({}); p.then(v => { v.late = 1 }); p", "Promise { {} }"},
-        Case{"var ran = false; Promise.resolve().then(() => { ran = true }); ran", "false"}));
+        Case{"var ran = false; Promise.resolve().then(() => { ran = true }); ran", "false"}),
+    NumberedBy<&Case::code>{});
 
 // The limits count exactly: 512 nested calls pass, the 513th is refused.
 INSTANTIATE_TEST_SUITE_P(
@@ -134,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "2000"},
                     Case{"for (var i = 0; i < 2000; i++) try { (() => { throw 1 })() } catch (e) {}"
                          "i",
-                         "2000"}));
+                         "2000"}),
+    NumberedBy<&Case::code>{});
 
 class TivraRejection : public testing::TestWithParam<Case> {};
 
@@ -155,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
              "Tivra: ReferenceError: assignment to undeclared variable undeclared"},
         // Only the interpreter's own exhaustion is a limit, not the same text thrown.
         Case{"throw 'out of memory'", "Tivra: \"out of memory\""},
-        Case{"new Proxy({}, {ownKeys() { throw new Error('trap') }})", "Tivra: Error: trap"}));
+        Case{"new Proxy({}, {ownKeys() { throw new Error('trap') }})", "Tivra: Error: trap"}),
+    NumberedBy<&Case::code>{});
 
 // Each limit ends the evaluation uncatchably, and the next call works again.
 class TivraLimit : public testing::TestWithParam<Case> {};
@@ -175,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"function f() { f.apply(null, new Array(2000)) } f()", kStack},
                     Case{"while (true) {}", kTime},
                     Case{"try { for (;;) {} } catch (e) {} finally { 'escaped' }", kTime},
-                    Case{"'x'.repeat(2 ** 29).split('')", kMemory}));
+                    Case{"'x'.repeat(2 ** 29).split('')", kMemory}),
+    NumberedBy<&Case::code>{});
 
 TEST(TivraLimit, GrowingTheProcessIsStopped) {
   const std::string error = rejection(
@@ -212,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{"'x'.repeat(2 ** 20 - 1)", kTooLong},
                     Case{"throw 'x'.repeat(2 ** 21)", kTooLong},
                     Case{"var o = {}; for (var i = 0; i < 5000; i++) o = {o}; o", kTooLong},
-                    Case{"new Array(400000).fill(1)", kTooLong}));
+                    Case{"new Array(400000).fill(1)", kTooLong}),
+    NumberedBy<&Case::code>{});
 
 TEST(TivraLimit, AnswerOfExactlyTheLongestLengthIsGiven) {
   EXPECT_EQ(answer("'x'.repeat(2 ** 20 - 2)").size(), std::size_t{1} << 20);
