@@ -58,33 +58,35 @@ struct Reversal {
 
 TEST(LockOrder, ALockTakenAfterALaterOneEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Clang's analysis refuses the first and the third at compile time
+  // already; the bodies opt out of it so that the check at run time is seen.
   const Reversal cases[] = {
       {"counter after tabs",
-       [](AppState& s) {
+       [](AppState& s) KALMORA_NO_THREAD_SAFETY_ANALYSIS {
          Guard tabs(s.tabs);
          Guard counter(s.tab_counter);
        },
        "the tab counter lock taken while the tabs lock is held"},
       {"tabs after the active tab, in another function",
-       [](AppState& s) {
+       [](AppState& s) KALMORA_NO_THREAD_SAFETY_ANALYSIS {
          Guard active(s.active_tab);
          (void)s.tabs.copy();
        },
        "the tabs lock taken while the active tab lock is held"},
       {"the same lock twice, which would never return",
-       [](AppState& s) {
+       [](AppState& s) KALMORA_NO_THREAD_SAFETY_ANALYSIS {
          Guard tabs(s.tabs);
          (void)s.tabs.copy();
        },
        "the tabs lock taken while the tabs lock is held"},
       {"visibility while holding the state",
-       [](AppState& s) {
+       [](AppState& s) KALMORA_NO_THREAD_SAFETY_ANALYSIS {
          Guard tabs(s.tabs);
          (void)lock_tab_visibility();
        },
        "the tab visibility lock taken while the tabs lock is held"},
       {"a rebuild inside the visibility lock",
-       [](AppState&) {
+       [](AppState&) KALMORA_NO_THREAD_SAFETY_ANALYSIS {
          RankedLock visibility = lock_tab_visibility();
          (void)lock_tab_rebuild("tab-1");
        },
