@@ -31,6 +31,7 @@ inline void assert_not_current(const char* function) {
   if (is_current())
     fatal((std::string(function) + ": called on the main thread, which it could block").c_str());
 }
+
 void post(std::function<void()> work);
 
 template <class F>

@@ -43,6 +43,8 @@ class KALMORA_CAPABILITY("mutex") Locked {
 };
 
 // Holds a Locked's lock for its scope: `Guard tabs(state.tabs); tabs->...`.
+// Made in place rather than returned by a method of Locked: clang's analysis
+// cannot follow a lock held by a returned object.
 template <class T>
 class KALMORA_SCOPED_CAPABILITY Guard {
  public:
