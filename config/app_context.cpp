@@ -15,27 +15,22 @@ namespace kalmora {
 shell::AppContext app_context(const std::vector<shell::GroupCommands>& page_commands) {
   shell::AppContext ctx;
   ctx.config.product_name = std::string(product::kProductName);
-  ctx.config.version = std::string(product::kVersion);
   ctx.config.identifier = std::string(product::kIdentifier);
-  ctx.config.csp = std::string(product::kContentSecurityPolicy);
-  ctx.config.csp_modification_disabled = true;
-  ctx.config.freeze_prototype = false;
   ctx.config.global_api_object = true;
-  for (auto icon : product::kBundleIcons) ctx.config.bundle_icons.emplace_back(icon);
 
-  std::string csp = ctx.config.csp;
+  // The page server adds no nonces or hashes: the policy admits inline code.
+  std::string csp(product::kContentSecurityPolicy);
   ctx.assets = [csp](std::string_view path) {
     ServedAsset a = lookup_page_asset(path, csp);
     return shell::ServedResource{std::move(a.bytes), std::move(a.content_type), std::move(a.csp)};
   };
   ctx.default_window_icon = default_window_icon();
 
-  auto version = shell::parse_semver(ctx.config.version);
+  auto version = shell::parse_semver(product::kVersion);
   if (!version) {
-    shell::fatal(("invalid version text '" + ctx.config.version + "'").c_str());
+    shell::fatal(("invalid version text '" + std::string(product::kVersion) + "'").c_str());
   }
-  ctx.package_info = {ctx.config.product_name, *version, std::string(product::kAuthors),
-                      std::string(product::kDescription), std::string(product::kPackageName)};
+  ctx.package_info = {ctx.config.product_name, *version, std::string(product::kPackageName)};
   ctx.authority =
       std::make_shared<const shell::CommandAuthority>(browser_capability(page_commands));
   ctx.page_api_scripts = shell::bundled_page_api_scripts();

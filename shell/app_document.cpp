@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "shell/main_thread.h"
 #include "shell/scheme.h"
 
 namespace kalmora::shell {
@@ -61,6 +62,7 @@ void on_webview_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointe
 }  // namespace
 
 void track_app_documents(WebKitWebView* view) {
+  main_thread::assert_current(__func__);
   auto* tracking = new Tracking;
   g_object_set_data_full(G_OBJECT(view), kTrackingKey, tracking,
                          [](gpointer p) { delete static_cast<Tracking*>(p); });
@@ -70,6 +72,7 @@ void track_app_documents(WebKitWebView* view) {
 }
 
 bool admit_app_request(WebKitWebView* view) {
+  main_thread::assert_current(__func__);
   Tracking* tracking = tracking_of(view);
   if (!tracking || tracking->document != Document::App) return false;
   ++tracking->admitted;
@@ -77,6 +80,7 @@ bool admit_app_request(WebKitWebView* view) {
 }
 
 std::size_t app_requests_admitted(WebKitWebView* view) {
+  main_thread::assert_current(__func__);
   Tracking* tracking = tracking_of(view);
   return tracking ? tracking->admitted : 0;
 }

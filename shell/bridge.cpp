@@ -200,6 +200,7 @@ std::string bridge_facts_script() {
 }
 
 void dispatch_call(AppCore& core, Invocation inv) {
+  main_thread::assert_current(__func__);
   static const AppOrigin app{std::string(kAppScheme), std::string(kAppHost)};
   Responder responder = inv.responder;
   const std::string command = inv.command;
@@ -229,6 +230,7 @@ void dispatch_call(AppCore& core, Invocation inv) {
 
 void attach_bridge(AppCore& core, WebKitUserContentManager* ucm, const std::string& webview_label,
                    const std::string& window_label) {
+  main_thread::assert_current(__func__);
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kBridgeHandler,
                                                                          kBridgeWorld);
   auto* view =

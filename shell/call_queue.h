@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/invocation.h"
+#include "shell/main_thread.h"
 
 namespace kalmora::shell {
 
@@ -22,6 +23,7 @@ class CallQueue {
 
   // A place for the next call to come.
   Ticket reserve() {
+    main_thread::assert_current("CallQueue::reserve");
     places_.push_back({next_, std::nullopt});
     return next_++;
   }
@@ -29,6 +31,7 @@ class CallQueue {
   // Fills a place with its call, or with nothing for a call that failed, and
   // gives the calls that may go on now, in order.
   std::vector<Invocation> fill(Ticket ticket, std::optional<Invocation> call) {
+    main_thread::assert_current("CallQueue::fill");
     for (auto& place : places_)
       if (place.ticket == ticket) place.call.emplace(std::move(call));
     std::vector<Invocation> ready;

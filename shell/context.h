@@ -27,20 +27,13 @@ std::optional<SemVer> parse_semver(std::string_view text);
 
 struct ContextConfig {
   std::string product_name;
-  std::string version;
   std::string identifier;
-  std::string csp;
-  bool csp_modification_disabled = true;
-  bool freeze_prototype = false;
   bool global_api_object = true;
-  std::vector<std::string> bundle_icons;
 };
 
 struct PackageInfo {
   std::string name;
   SemVer version;
-  std::string authors;
-  std::string description;
   std::string package_name;
 };
 

@@ -1,5 +1,7 @@
 #include "shell/fullscreen.h"
 
+#include "shell/main_thread.h"
+
 namespace kalmora::shell {
 namespace {
 
@@ -25,6 +27,7 @@ gboolean on_window_window_state_event(GtkWidget*, GdkEventWindowState* event, gp
 }  // namespace
 
 void attach_fullscreen(GtkWidget* window, WebKitWebView* webview, FullscreenChanged changed) {
+  main_thread::assert_current(__func__);
   // The web view lives inside the window, so the window outlives its signals.
   g_signal_connect(webview, "enter-fullscreen", G_CALLBACK(on_webview_enter_fullscreen), window);
   g_signal_connect(webview, "leave-fullscreen", G_CALLBACK(on_webview_leave_fullscreen), window);

@@ -71,32 +71,6 @@ class GErrorSlot {
   GError* e_ = nullptr;
 };
 
-// A signal connection that disconnects itself when destroyed.
-class SignalConnection {
- public:
-  SignalConnection() = default;
-  SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
-  SignalConnection(SignalConnection&& o) noexcept
-      : instance_(std::exchange(o.instance_, nullptr)), id_(std::exchange(o.id_, 0)) {}
-  SignalConnection& operator=(SignalConnection&& o) noexcept {
-    reset();
-    instance_ = std::exchange(o.instance_, nullptr);
-    id_ = std::exchange(o.id_, 0);
-    return *this;
-  }
-  ~SignalConnection() { reset(); }
-  void reset() {
-    if (instance_ && id_ && g_signal_handler_is_connected(instance_, id_))
-      g_signal_handler_disconnect(instance_, id_);
-    instance_ = nullptr;
-    id_ = 0;
-  }
-
- private:
-  gpointer instance_ = nullptr;
-  gulong id_ = 0;
-};
-
 // A main-loop source id that removes its source when destroyed.
 class SourceId {
  public:

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "shell/main_thread.h"
 #include "shell/window_registry.h"
 
 namespace kalmora::shell {
@@ -26,12 +27,14 @@ gboolean on_webview_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
 }  // namespace
 
 void keep_page(WebKitWebView* view, const std::string& uri) {
+  main_thread::assert_current(__func__);
   g_signal_connect_data(
       view, "decide-policy", G_CALLBACK(on_webview_decide_policy), new std::string(uri),
       [](gpointer p, GClosure*) { delete static_cast<std::string*>(p); }, GConnectFlags(0));
 }
 
 bool shows_own_page(const NativeWindow& window) {
+  main_thread::assert_current(__func__);
   if (window.kept_page.empty()) return true;
   const char* shown = window.webview ? webkit_web_view_get_uri(window.webview) : nullptr;
   return shown && without_fragment(shown) == without_fragment(window.kept_page);

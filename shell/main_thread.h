@@ -8,7 +8,10 @@
 
 #include <functional>
 #include <future>
+#include <string>
 #include <type_traits>
+
+#include "shell/fatal.h"
 
 namespace kalmora::shell::main_thread {
 
@@ -16,6 +19,19 @@ namespace kalmora::shell::main_thread {
 // anything is posted.
 void claim();
 bool is_current();
+
+// Where a function's rule says which thread it runs on: ends the process,
+// naming `function`, when called from the wrong one. A function that touches
+// GTK or the windows' state runs on the main thread (after `claim`); one that
+// takes a lock held across waits for the main thread runs anywhere else.
+inline void assert_current(const char* function) {
+  if (!is_current()) fatal((std::string(function) + ": called off the main thread").c_str());
+}
+inline void assert_not_current(const char* function) {
+  if (is_current())
+    fatal((std::string(function) + ": called on the main thread, which it could block").c_str());
+}
+
 void post(std::function<void()> work);
 
 template <class F>

@@ -10,6 +10,7 @@
 #include "shell/fullscreen.h"
 #include "shell/gobject_ptr.h"
 #include "shell/kept_page.h"
+#include "shell/main_thread.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
 #include "shell/shared_process.h"
@@ -160,6 +161,7 @@ std::string page_uri(const WebviewPage& page) {
 }  // namespace
 
 void create_native_window(AppCore& core, const WindowSettings& s) {
+  main_thread::assert_current(__func__);
   NativeWindow* n = WindowRegistry::instance().native(s.label);
   if (!n || n->window) return;
   NativeWindow* parent =

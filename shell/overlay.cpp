@@ -7,6 +7,7 @@
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
 #include "shell/kept_page.h"
+#include "shell/main_thread.h"
 #include "shell/native_shape.h"
 #include "shell/window_registry.h"
 
@@ -101,6 +102,7 @@ void on_ucm_overlay_message(WebKitUserContentManager*, WebKitJavascriptResult* r
 }  // namespace
 
 void attach_overlay_channel(WebKitUserContentManager* ucm, const std::string& window_label) {
+  main_thread::assert_current(__func__);
   webkit_user_content_manager_register_script_message_handler_in_world(ucm, kOverlayHandler,
                                                                        kBridgeWorld);
   g_signal_connect_data(
@@ -110,6 +112,7 @@ void attach_overlay_channel(WebKitUserContentManager* ucm, const std::string& wi
 }
 
 void refresh_overlays(const std::string& label) {
+  main_thread::assert_current(__func__);
   NativeWindow* n = WindowRegistry::instance().native(label);
   if (!n) return;
   refresh_children_of(n->transient_parent.empty() ? label : n->transient_parent);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/main_thread.h"
 #include "shell/window_registry.h"
 
 namespace kalmora::shell {
@@ -59,12 +60,14 @@ void check_placement(NativeWindow& n) {
 }  // namespace
 
 void place_window_at(NativeWindow& n, int x, int y) {
+  main_thread::assert_current(__func__);
   n.placement.wanted.position = HeldPlacement::Point{x, y};
   remember(n.placement);
   gtk_window_move(GTK_WINDOW(n.window), x, y);
 }
 
 void size_window_to(NativeWindow& n, int width, int height) {
+  main_thread::assert_current(__func__);
   n.placement.wanted.size = HeldPlacement::Point{width, height};
   remember(n.placement);
   gtk_window_resize(GTK_WINDOW(n.window), width, height);
@@ -72,11 +75,13 @@ void size_window_to(NativeWindow& n, int width, int height) {
 
 void hold_initial_placement(NativeWindow& n, std::optional<HeldPlacement::Point> position,
                             std::optional<HeldPlacement::Point> size) {
+  main_thread::assert_current(__func__);
   n.placement.wanted = {position, size};
   remember(n.placement);
 }
 
 void check_placement_soon(const std::string& label) {
+  main_thread::assert_current(__func__);
   NativeWindow* n = WindowRegistry::instance().native(label);
   if (!n || !n->placement.enabled || n->placement.check_scheduled) return;
   n->placement.check_scheduled = true;

@@ -4,6 +4,7 @@
 
 #include "shell/app_document.h"
 #include "shell/gobject_ptr.h"
+#include "shell/main_thread.h"
 
 namespace kalmora::shell {
 namespace {
@@ -54,6 +55,7 @@ std::string app_url(std::string_view path) {
 }
 
 void register_app_scheme(WebKitWebContext* context, AssetLookup lookup) {
+  main_thread::assert_current(__func__);
   const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_app_scheme_request,
                                          new AssetLookup(std::move(lookup)),

@@ -7,6 +7,7 @@
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
 #include "shell/json_text.h"
+#include "shell/main_thread.h"
 #include "shell/scheme.h"
 #include "shell/secret_store.h"
 
@@ -80,6 +81,7 @@ std::string secret_facts_script() {
 std::size_t secret_messages_received() { return received; }
 
 void attach_secret_channel(AppCore& core, WebKitUserContentManager* ucm) {
+  main_thread::assert_current(__func__);
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kSecretHandler,
                                                                          kBridgeWorld);
   g_signal_connect(ucm,

@@ -190,7 +190,7 @@ void start_next() {
 }  // namespace
 
 void request_app_secret(const SecretStoreConfig& config, SecretAccess access, SecretReply done) {
-  g_assert(main_thread::is_current());
+  main_thread::assert_current(__func__);
   waiting.push_back({config, access, std::move(done)});
   start_next();
 }

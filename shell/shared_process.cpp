@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/main_thread.h"
 #include "shell/scheme.h"
 
 namespace kalmora::shell {
@@ -52,6 +53,7 @@ gboolean on_member_decide_policy(WebKitWebView* view, WebKitPolicyDecision* deci
 }  // namespace
 
 WebKitWebView* shared_process_member() {
+  main_thread::assert_current(__func__);
   const std::string origin = app_url("");
   for (const Member& member : members()) {
     // One whose first load failed may hold no process yet.
@@ -62,12 +64,14 @@ WebKitWebView* shared_process_member() {
 }
 
 void join_shared_process(WebKitWebView* view) {
+  main_thread::assert_current(__func__);
   members().push_back({view, nullptr});
   g_object_weak_ref(G_OBJECT(view), on_member_finalized, nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_member_decide_policy), nullptr);
 }
 
 void on_member_departure(WebKitWebView* member, DepartureHandler handler) {
+  main_thread::assert_current(__func__);
   if (Member* m = find_member(member)) m->on_departure = std::move(handler);
 }
 

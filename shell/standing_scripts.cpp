@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/kept_page.h"
+#include "shell/main_thread.h"
 #include "shell/window_registry.h"
 
 namespace kalmora::shell {
@@ -38,6 +39,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }  // namespace
 
 void track_standing_scripts(WebKitWebView* view, const std::string& label) {
+  main_thread::assert_current(__func__);
   auto* standing = new Standing;
   standing->label = label;
   g_object_set_data_full(G_OBJECT(view), kDataKey, standing,
@@ -47,6 +49,7 @@ void track_standing_scripts(WebKitWebView* view, const std::string& label) {
 }
 
 void set_standing_script(NativeWindow& window, const std::string& key, std::string script) {
+  main_thread::assert_current(__func__);
   if (!window.webview) return;
   auto* standing = static_cast<Standing*>(g_object_get_data(G_OBJECT(window.webview), kDataKey));
   if (!standing) return;

@@ -6,6 +6,7 @@
 #include "shell/app_document.h"
 #include "shell/bridge.h"
 #include "shell/json_text.h"
+#include "shell/main_thread.h"
 #include "shell/overlay.h"
 #include "shell/scheme.h"
 #include "shell/secret_channel.h"
@@ -48,6 +49,7 @@ WebKitWebContext* create_web_context(AppCore& core) {
 WebKitWebView* create_webview(AppCore& core, const std::string& label,
                               const std::string& window_label, bool shared_process,
                               bool composited) {
+  main_thread::assert_current(__func__);
   auto ucm = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
 
   std::string globals = window_globals(label, window_label);

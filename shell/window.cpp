@@ -262,6 +262,7 @@ void Window::eval_standing(std::string key, std::string script) const {
 void Window::evaluate_with_result(const std::string& script,
                                   std::function<void(Result<std::string>)> done,
                                   const char* world) const {
+  main_thread::assert_current(__func__);
   NativeWindow* n = WindowRegistry::instance().native(label_);
   if (!n || !n->webview) {
     done(Error{kGone});

@@ -98,7 +98,6 @@ struct WindowEvent {
     Focused,
     Unfocused,
     ScaleFactorChanged,
-    ThemeChanged,
     EnteredFullscreen,
     LeftFullscreen,
   };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "shell/main_thread.h"
 #include "shell/window_registry.h"
 
 // Last: Xlib's macros clash with the headers above.
@@ -64,6 +65,7 @@ void on_drag_window_destroy(GtkWidget*, gpointer data) { end_drag(static_cast<Dr
 }  // namespace
 
 void start_window_drag(const std::string& label) {
+  main_thread::assert_current(__func__);
   NativeWindow* native = WindowRegistry::instance().native(label);
   if (!native) return;
   NativeWindow& n = *native;

@@ -1,5 +1,7 @@
 #include "shell/window_registry.h"
 
+#include "shell/main_thread.h"
+
 namespace kalmora::shell {
 
 WindowRegistry& WindowRegistry::instance() {
@@ -8,7 +10,7 @@ WindowRegistry& WindowRegistry::instance() {
 }
 
 Status WindowRegistry::reserve(const std::string& label) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (label.empty()) return Error{"a window label must not be empty"};
   auto [it, inserted] = entries_.try_emplace(label, nullptr);
   if (!inserted) return Error{"a window with the label `" + label + "` already exists"};
@@ -17,38 +19,36 @@ Status WindowRegistry::reserve(const std::string& label) {
 }
 
 bool WindowRegistry::contains(const std::string& label) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return entries_.count(label) != 0;
 }
 
 std::vector<std::string> WindowRegistry::labels() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<std::string> out;
   for (auto& [label, _] : entries_) out.push_back(label);
   return out;
 }
 
-std::size_t WindowRegistry::size() const {
-  std::lock_guard lock(mutex_);
-  return entries_.size();
-}
-
 NativeWindow* WindowRegistry::native(const std::string& label) {
-  std::lock_guard lock(mutex_);
+  main_thread::assert_current(__func__);
+  MutexLock lock(mutex_);
   auto it = entries_.find(label);
   return it == entries_.end() ? nullptr : it->second.get();
 }
 
 std::size_t WindowRegistry::remove(const std::string& label) {
-  std::lock_guard lock(mutex_);
+  main_thread::assert_current(__func__);
+  MutexLock lock(mutex_);
   entries_.erase(label);
   freed_.notify_all();
   return entries_.size();
 }
 
 void WindowRegistry::wait_until_free(const std::string& label) const {
-  std::unique_lock lock(mutex_);
-  freed_.wait(lock, [&] { return entries_.count(label) == 0; });
+  main_thread::assert_not_current(__func__);
+  MutexLock lock(mutex_);
+  while (entries_.count(label) != 0) lock.wait(freed_);
 }
 
 }  // namespace kalmora::shell

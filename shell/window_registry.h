@@ -8,10 +8,10 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "shell/mutex.h"
 #include "shell/placement.h"
 #include "shell/result.h"
 #include "shell/window.h"
@@ -40,7 +40,6 @@ class WindowRegistry {
   Status reserve(const std::string& label);
   bool contains(const std::string& label) const;
   std::vector<std::string> labels() const;
-  std::size_t size() const;
 
   // Main thread only. The entry stays valid until `remove` on the main thread.
   NativeWindow* native(const std::string& label);
@@ -50,9 +49,9 @@ class WindowRegistry {
   void wait_until_free(const std::string& label) const;
 
  private:
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   mutable std::condition_variable freed_;
-  std::map<std::string, std::unique_ptr<NativeWindow>> entries_;
+  std::map<std::string, std::unique_ptr<NativeWindow>> entries_ KALMORA_GUARDED_BY(mutex_);
 };
 
 }  // namespace kalmora::shell

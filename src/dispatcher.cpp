@@ -1,5 +1,6 @@
 #include "src/dispatcher.h"
 
+#include "shell/main_thread.h"
 #include "shell/task_runtime.h"
 #include "src/command_table.h"
 #include "src/tivra/script_thread.h"
@@ -19,6 +20,7 @@ void run_and_answer(const shell::AppHandle& app, const CommandRow& row, shell::I
 }  // namespace
 
 bool invoke_handler(const shell::AppHandle& app, shell::Invocation inv) {
+  shell::main_thread::assert_current(__func__);
   for (const CommandRow& row : command_table()) {
     if (row.name != inv.command) continue;
     if (row.run == Run::Direct) {

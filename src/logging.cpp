@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <mutex>
 
 namespace kalmora {
 namespace {
@@ -200,7 +201,7 @@ void Logger::log(Level level, std::string_view target, std::string_view message)
   if (!filter_.enabled(target, level) || !filter_.matches(message)) return;
   const std::string line =
       format_log_record(level, target, message, std::chrono::system_clock::now(), colour_);
-  std::lock_guard lock(mutex_);
+  shell::MutexLock lock(mutex_);
   out_ << line << std::flush;
 }
 

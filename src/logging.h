@@ -5,13 +5,14 @@
 // Records go to standard error, one line each.
 
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/mutex.h"
 
 namespace kalmora {
 
@@ -37,8 +38,6 @@ class LogFilter {
   // Whether message passes the message pattern, if there is one.
   bool matches(std::string_view message) const;
 
-  // The directives, shortest target first.
-  const std::vector<LogDirective>& directives() const { return directives_; }
   bool has_pattern() const { return pattern_.has_value(); }
 
  private:
@@ -66,8 +65,8 @@ class Logger {
  private:
   LogFilter filter_;
   bool colour_;
-  std::ostream& out_;
-  std::mutex mutex_;
+  shell::Mutex mutex_;
+  std::ostream& out_ KALMORA_GUARDED_BY(mutex_);
 };
 
 // Installs the process-wide logger from KALMORA_LOG and KALMORA_LOG_STYLE,

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 
+#include "shell/mutex.h"
 #include "shell/task_runtime.h"
 #include "src/address.h"
 #include "src/args.h"
@@ -39,8 +39,9 @@ struct TabCheck {
   bool active = false;
 };
 
-TabCheck check_tab(AppState& state, const std::string& id) {
-  auto tabs = state.tabs.lock();
+TabCheck check_tab(AppState& state, const std::string& id)
+    KALMORA_EXCLUDES(state.tabs, state.active_tab) {
+  Guard tabs(state.tabs);
   TabCheck check;
   check.recorded =
       std::any_of(tabs->begin(), tabs->end(), [&](const TabInfo& t) { return t.id == id; });
@@ -80,7 +81,7 @@ shell::Status rebuild_tab(const shell::AppHandle& app, AppState& state, const st
   visibility.unlock();
 
   {
-    auto tabs = state.tabs.lock();
+    Guard tabs(state.tabs);
     auto it =
         std::find_if(tabs->begin(), tabs->end(), [&](const TabInfo& t) { return t.id == id; });
     if (it != tabs->end()) {
@@ -89,7 +90,7 @@ shell::Status rebuild_tab(const shell::AppHandle& app, AppState& state, const st
     }
   }
   if (address.starts_with(kHistoryPrefix))
-    append_history(*state.history.lock(), {address, address, utc_timestamp()});
+    append_history(*Guard(state.history), {address, address, utc_timestamp()});
   notify_tabs_updated(app, state);
   return shell::ok_status();
 }
@@ -98,8 +99,8 @@ shell::Status rebuild_tab(const shell::AppHandle& app, AppState& state, const st
 // only while its window is the tab's latest. Entries stay: ids are never
 // reused.
 struct WindowNumbers {
-  std::mutex mutex;
-  std::map<std::string, std::uint64_t> latest;
+  shell::Mutex mutex;
+  std::map<std::string, std::uint64_t> latest KALMORA_GUARDED_BY(mutex);
 };
 
 WindowNumbers& window_numbers() {
@@ -109,13 +110,13 @@ WindowNumbers& window_numbers() {
 
 std::uint64_t take_window_number(const std::string& id) {
   WindowNumbers& numbers = window_numbers();
-  std::lock_guard lock(numbers.mutex);
+  shell::MutexLock lock(numbers.mutex);
   return ++numbers.latest[id];
 }
 
 std::uint64_t latest_window_number(const std::string& id) {
   WindowNumbers& numbers = window_numbers();
-  std::lock_guard lock(numbers.mutex);
+  shell::MutexLock lock(numbers.mutex);
   return numbers.latest[id];
 }
 

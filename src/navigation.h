@@ -37,7 +37,8 @@ void append_history(std::vector<HistoryEntry>& history, HistoryEntry entry);
 // Loads `url`, as typed, into the active tab by rebuilding its window. The
 // tab is checked again after the wait: a closed tab gets no window, one that
 // is no longer active is rebuilt hidden.
-shell::Status navigate_tab(const shell::AppHandle& app, AppState& state, const std::string& url);
+shell::Status navigate_tab(const shell::AppHandle& app, AppState& state, const std::string& url)
+    KALMORA_EXCLUDES(state.tabs, state.active_tab);
 
 // What a tab window built now does with an address its built-in page
 // leaves the application origin for (the window shell refuses the page's
@@ -49,7 +50,8 @@ std::function<void(const std::string&)> page_departure_handler(const shell::AppH
                                                                const std::string& id);
 
 // Runs `script` in the active tab's web view, without waiting for it.
-void run_in_active_tab(const shell::AppHandle& app, AppState& state, const std::string& script);
+void run_in_active_tab(const shell::AppHandle& app, AppState& state, const std::string& script)
+    KALMORA_EXCLUDES(state.active_tab);
 
 CommandResult navigate_tab_command(const CommandCall& call);
 CommandResult tab_go_back_command(const CommandCall& call);

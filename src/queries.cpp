@@ -22,8 +22,8 @@ CommandResult add_bookmark(const CommandCall& call) {
   if (!title) return shell::Error{title.error()};
   auto url = take_string(call.payload, call.name, "url");
   if (!url) return shell::Error{url.error()};
-  app_state_accessor(call.app).bookmarks.lock()->push_back(
-      {std::move(title).value(), std::move(url).value(), utc_timestamp()});
+  Guard(app_state_accessor(call.app).bookmarks)
+      ->push_back({std::move(title).value(), std::move(url).value(), utc_timestamp()});
   return std::string("null");
 }
 

@@ -1,5 +1,6 @@
 #include "src/setup_app.h"
 
+#include "shell/main_thread.h"
 #include "src/logging.h"
 #include "src/palette.h"
 #include "src/startup_hooks.h"
@@ -27,6 +28,7 @@ shell::WindowSettings main_window_settings() {
 }
 
 shell::Status setup_app(const shell::AppHandle& app) {
+  shell::main_thread::assert_current(__func__);
   auto main = app.build_window(main_window_settings());
   if (!main) return shell::Error{main.error()};
   register_main_window_handlers(app);

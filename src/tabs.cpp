@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "shell/json_text.h"
+#include "shell/main_thread.h"
 #include "src/address.h"
 #include "src/args.h"
 #include "src/tab_geometry.h"
@@ -48,7 +50,7 @@ shell::Result<TabInfo> open_tab(const shell::AppHandle& app, AppState& state,
   {
     // Held across the build, so concurrent creations are numbered and
     // appended in the same order. The main thread never takes it.
-    auto counter = state.tab_counter.lock();
+    Guard counter(state.tab_counter);
     *counter += 1;
     tab.id = TAB_LABEL_PREFIX + std::to_string(*counter);
     tab.url = url ? std::move(*url) : NEW_TAB_ADDRESS;
@@ -56,20 +58,20 @@ shell::Result<TabInfo> open_tab(const shell::AppHandle& app, AppState& state,
     tab.incognito = incognito.value_or(false);
     auto built = build_tab_window(app, tab.id, resolve_page_url(tab.url), /*visible=*/false);
     if (!built) return shell::Error{TAB_CREATE_FAILED + built.error()};
-    state.tabs.lock()->push_back(tab);
+    Guard(state.tabs)->push_back(tab);
   }
-  (void)activate_tab(app, state, tab.id);
+  activate_tab(app, state, tab.id);
   // The new page takes the keys typed right after "+" or Ctrl+T.
   if (auto window = app.get_window(tab.id)) window->focus();
   return tab;
 }
 
-shell::Status activate_tab(const shell::AppHandle& app, AppState& state, const std::string& id) {
+void activate_tab(const shell::AppHandle& app, AppState& state, const std::string& id) {
   // The placement waits for the main thread: take it before any lock.
   const TabPlacement placement = tab_placement(tab_viewport(app));
   auto visibility = lock_tab_visibility();
   {
-    auto tabs = state.tabs.lock();
+    Guard tabs(state.tabs);
     for (const TabInfo& tab : *tabs) {
       auto window = app.get_window(tab.id);
       if (!window) continue;
@@ -82,23 +84,22 @@ shell::Status activate_tab(const shell::AppHandle& app, AppState& state, const s
       }
     }
   }
-  *state.active_tab.lock() = id;
+  *Guard(state.active_tab) = id;
   visibility.unlock();
   {
-    auto tabs = state.tabs.lock();
+    Guard tabs(state.tabs);
     const TabInfo* tab = find_tab(*tabs, id);
     auto main = app.get_window(MAIN_WINDOW_LABEL);
     if (tab && main) main->eval_standing(TAB_SWITCHED_KEY, tab_switched_script(*tab));
   }
   notify_tabs_updated(app, state);
-  return shell::ok_status();
 }
 
 void notify_tabs_updated(const shell::AppHandle& app, AppState& state) {
   std::vector<TabInfo> tabs;
   std::optional<std::string> active;
   {
-    auto guard = state.tabs.lock();
+    Guard guard(state.tabs);
     active = state.active_tab.copy();
     tabs = *guard;
   }
@@ -115,7 +116,7 @@ shell::Status close_tab(const shell::AppHandle& app, AppState& state, const std:
     // window is the one destroyed here.
     auto rebuild = lock_tab_rebuild(id);
     if (auto window = is_tab_id(id) ? app.get_window(id) : std::nullopt) window->destroy();
-    auto tabs = state.tabs.lock();
+    Guard tabs(state.tabs);
     const bool was_active = state.active_tab.copy() == id;
     if (tabs->empty()) {
       follow_up = FollowUp::Create;
@@ -131,7 +132,7 @@ shell::Status close_tab(const shell::AppHandle& app, AppState& state, const std:
   }
   switch (follow_up) {
     case FollowUp::Switch:
-      (void)activate_tab(app, state, next_active);
+      activate_tab(app, state, next_active);
       notify_tabs_updated(app, state);
       break;
     case FollowUp::Create: {
@@ -147,12 +148,14 @@ shell::Status close_tab(const shell::AppHandle& app, AppState& state, const std:
   return shell::ok_status();
 }
 
-std::unique_lock<std::mutex> lock_tab_visibility() {
+RankedLock lock_tab_visibility() {
+  shell::main_thread::assert_not_current(__func__);
   static std::mutex mutex;
-  return std::unique_lock<std::mutex>(mutex);
+  return RankedLock(mutex, LockRank::tab_visibility);
 }
 
-std::unique_lock<std::mutex> lock_tab_rebuild(const std::string& id) {
+RankedLock lock_tab_rebuild(const std::string& id) {
+  shell::main_thread::assert_not_current(__func__);
   static std::mutex registry_mutex;
   // Entries are never removed: ids are never reused and an entry is tiny.
   static auto* registry = new std::map<std::string, std::shared_ptr<std::mutex>>;
@@ -163,7 +166,7 @@ std::unique_lock<std::mutex> lock_tab_rebuild(const std::string& id) {
     if (!slot) slot = std::make_shared<std::mutex>();
     mutex = slot;
   }
-  return std::unique_lock<std::mutex>(*mutex);
+  return RankedLock(*mutex, LockRank::tab_rebuild);
 }
 
 CommandResult create_tab_command(const CommandCall& call) {
@@ -180,7 +183,7 @@ CommandResult create_tab_command(const CommandCall& call) {
 CommandResult switch_tab_command(const CommandCall& call) {
   auto id = take_string(call.payload, call.name, "tabId");
   if (!id) return shell::Error{id.error()};
-  (void)activate_tab(call.app, app_state_accessor(call.app), id.value());
+  activate_tab(call.app, app_state_accessor(call.app), id.value());
   return std::string("null");
 }
 

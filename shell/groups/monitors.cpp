@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/main_thread.h"
 #include "shell/window_registry.h"
 
 namespace kalmora::shell {
@@ -34,6 +35,7 @@ GtkWidget* toplevel(const std::string& label) {
 }  // namespace
 
 json available_monitors() {
+  main_thread::assert_current(__func__);
   GdkDisplay* display = gdk_display_get_default();
   json list = json::array();
   for (int i = 0, count = gdk_display_get_n_monitors(display); i < count; ++i)
@@ -42,6 +44,7 @@ json available_monitors() {
 }
 
 json primary_monitor() {
+  main_thread::assert_current(__func__);
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (!monitor && gdk_display_get_n_monitors(display) > 0)
@@ -50,6 +53,7 @@ json primary_monitor() {
 }
 
 json monitor_from_point(double x, double y) {
+  main_thread::assert_current(__func__);
   GdkDisplay* display = gdk_display_get_default();
   for (int i = 0, count = gdk_display_get_n_monitors(display); i < count; ++i) {
     GdkMonitor* monitor = gdk_display_get_monitor(display, i);
@@ -61,6 +65,7 @@ json monitor_from_point(double x, double y) {
 }
 
 Result<json> current_monitor(const std::string& window_label) {
+  main_thread::assert_current(__func__);
   GtkWidget* widget = toplevel(window_label);
   if (!widget) return Error{"the window is gone"};
   GdkWindow* window = gtk_widget_get_window(widget);
@@ -69,6 +74,7 @@ Result<json> current_monitor(const std::string& window_label) {
 }
 
 Result<PhysicalPosition> cursor_position(const std::string& window_label) {
+  main_thread::assert_current(__func__);
   GtkWidget* widget = toplevel(window_label);
   if (!widget) return Error{"the window is gone"};
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));

@@ -8,12 +8,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
 
 #include "shell/fatal.h"
+#include "shell/mutex.h"
 #include "src/tivra/spidermonkey.h"
 #include "src/tivra/tivra_display.h"
 
@@ -236,7 +236,7 @@ class Watchdog {
   // size now.
   void arm(size_t resident) {
     {
-      std::lock_guard lock(mutex_);
+      shell::MutexLock lock(mutex_);
       deadline_ = Clock::now() + kTimeBudget;
       memory_ceiling_ = resident + kMemoryBudget;
       armed_ = true;
@@ -246,19 +246,21 @@ class Watchdog {
 
   // After this returns no request of the evaluation can follow.
   void disarm() {
-    std::lock_guard lock(mutex_);
+    shell::MutexLock lock(mutex_);
     armed_ = false;
   }
 
  private:
   void watch(std::stop_token stop) {
-    std::unique_lock lock(mutex_);
+    shell::MutexLock lock(mutex_);
     while (!stop.stop_requested()) {
       if (!armed_) {
-        wake_.wait(lock, stop, [&] { return armed_; });
+        lock.wait(wake_, stop, [&]() KALMORA_REQUIRES(mutex_) { return armed_; });
         continue;
       }
-      if (wake_.wait_for(lock, stop, kPollInterval, [&] { return !armed_; })) continue;
+      if (lock.wait_for(wake_, stop, kPollInterval,
+                        [&]() KALMORA_REQUIRES(mutex_) { return !armed_; }))
+        continue;
       Stop reason = Stop::None;
       if (Clock::now() >= deadline_) {
         reason = Stop::Time;
@@ -275,10 +277,10 @@ class Watchdog {
 
   JSContext* cx_;
   std::atomic<Stop>& request_;
-  Clock::time_point deadline_;
-  size_t memory_ceiling_ = 0;
-  bool armed_ = false;
-  std::mutex mutex_;
+  shell::Mutex mutex_;
+  Clock::time_point deadline_ KALMORA_GUARDED_BY(mutex_);
+  size_t memory_ceiling_ KALMORA_GUARDED_BY(mutex_) = 0;
+  bool armed_ KALMORA_GUARDED_BY(mutex_) = false;
   std::condition_variable_any wake_;
   std::jthread thread_;  // last, so it starts after every member it reads
 };

@@ -214,7 +214,8 @@ TEST_F(MemoryMatchOnScreen, ATurnGoesAboutTheVerticalAxisShowingEachFaceOnItsHal
     ASSERT_EQ(game("doc.getAnimations().forEach(x => { x.currentTime = " + std::to_string(ms) +
                    "; }); return true;"),
               true);
-    EXPECT_TRUE(wait_until([&] { return screen_pixel(middle, card.y + 20) == colour; }, 5s))
+    EXPECT_TRUE(wait_until(
+        [&, colour = colour] { return screen_pixel(middle, card.y + 20) == colour; }, 5s))
         << std::hex << screen_pixel(middle, card.y + 20);
     pump_for(100ms);
     const int width = drawn_width(card);

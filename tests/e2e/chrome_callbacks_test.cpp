@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const shell::AppHandle& app, AppState& state) {
                     (void)open_tab(app, state, "kalmora://about", std::nullopt);  // tab-2
                     (void)open_tab(app, state, std::nullopt, true);               // tab-3
-                    (void)activate_tab(app, state, "tab-2");
+                    activate_tab(app, state, "tab-2");
                     (void)close_tab(app, state, "tab-1");  // not the active one: the list alone
                   },
                   showing({"tab on | New Tab", "tab inc | New Tab"}, "kalmora://about")}),
@@ -199,7 +199,7 @@ TEST_P(ChromeCallbacksReload, TheNewDocumentShowsTheTabsAsTheyAre) {
     browser.app().get_window("main")->eval("location.reload();");
     if (GetParam().switch_meanwhile) {
       run_backend(browser, [](const shell::AppHandle& app, AppState& state) {
-        (void)activate_tab(app, state, "tab-1");
+        activate_tab(app, state, "tab-1");
       });
       expected = showing({"tab on | New Tab", "tab | New Tab"}, "kalmora://eula");
     }

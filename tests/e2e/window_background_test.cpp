@@ -103,14 +103,19 @@ TEST(WindowBackground, AnOutsidePageWithoutABackgroundOfItsOwnIsWhite) {
   wait_for_first_tab(browser);
   for (auto [path, colour] : {std::pair{"/plain.html", 0xffffffu}, {"/dark.html", 0x203040u}}) {
     ASSERT_TRUE(query(browser, "navigate_tab", {{"url", server.url(path)}}).is_null()) << path;
-    ASSERT_TRUE(wait_until([&] { return url_of(browser, "tab-1") == server.url(path); })) << path;
+    ASSERT_TRUE(wait_until([&, path = path] {
+      return url_of(browser, "tab-1") == server.url(path);
+    })) << path;
     ASSERT_TRUE(browser.wait_for_load("tab-1")) << path;
     std::set<unsigned> seen;
-    EXPECT_TRUE(wait_until([&] {
-      auto colours = colours_below("tab-1", 40);
-      if (colours) seen = *colours;
-      return seen == std::set<unsigned>{colour};
-    }, 10s)) << path << ":" << hex(seen);
+    EXPECT_TRUE(wait_until(
+        [&, colour = colour] {
+          auto colours = colours_below("tab-1", 40);
+          if (colours) seen = *colours;
+          return seen == std::set<unsigned>{colour};
+        },
+        10s))
+        << path << ":" << hex(seen);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "shell/call_queue.h"
+#include "shell/main_thread.h"
 #include "shell/message_pieces.h"
 #include "tests/case_names.h"
 
@@ -204,6 +205,7 @@ std::vector<std::string> commands(const std::vector<Invocation>& calls) {
 }
 
 TEST(CallQueue, LetsCallsGoOnInTheOrderTheyCame) {
+  main_thread::claim();  // the queue is the main thread's: this test's thread plays it
   CallQueue queue;
   EXPECT_TRUE(queue.idle());
   auto large = queue.reserve();
