@@ -7,7 +7,9 @@
 #include "config/app_context.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
-#include "src/app_plugins.h"
+#include "shell/plugins/dialog.h"
+#include "shell/plugins/opener.h"
+#include "shell/plugins/os.h"
 #include "src/app_state.h"
 #include "src/dispatcher.h"
 #include "src/large_stack_thread.h"
@@ -30,6 +32,14 @@ shell::AppContext build_context_on_own_thread(const std::vector<shell::GroupComm
 }
 
 }  // namespace
+
+std::vector<std::unique_ptr<shell::Plugin>> app_plugins() {
+  std::vector<std::unique_ptr<shell::Plugin>> plugins;
+  plugins.push_back(std::make_unique<shell::DialogPlugin>());
+  plugins.push_back(std::make_unique<shell::OpenerPlugin>());
+  plugins.push_back(std::make_unique<shell::OsPlugin>());
+  return plugins;
+}
 
 shell::App build_application() {
   init_logging_from_env();

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "shell/app.h"
+#include "shell/plugin.h"
 
 namespace kalmora {
+
+// The three plugins of the program, in their order: native dialogs, opening
+// links with the desktop's handlers, operating-system information.
+std::vector<std::unique_ptr<shell::Plugin>> app_plugins();
 
 // Everything of start-up up to the event loop: logging, the builder, the
 // context thread and the build. A build error ends the process.

@@ -14,7 +14,7 @@ void open_first_tab(shell::AppHandle app, std::chrono::steady_clock::time_point 
   (void)open_tab(app, app_state_accessor(app), FIRST_TAB_ADDRESS, std::nullopt);
 }
 
-void spawn_first_tab_task(const shell::AppHandle& app) {
+void spawn_startup_task(const shell::AppHandle& app) {
   const auto spawned = std::chrono::steady_clock::now();
   shell::tasks::spawn([app, spawned] { open_first_tab(app, spawned); });
 }

@@ -16,6 +16,6 @@ inline constexpr const char* FIRST_TAB_ADDRESS = "kalmora://eula";
 void open_first_tab(shell::AppHandle app, std::chrono::steady_clock::time_point spawned);
 
 // Starts open_first_tab on the task runtime and lets it go.
-void spawn_first_tab_task(const shell::AppHandle& app);
+void spawn_startup_task(const shell::AppHandle& app);
 
 }  // namespace kalmora

@@ -1,9 +1,10 @@
 #include "src/setup_app.h"
 
 #include "shell/main_thread.h"
+#include "src/first_tab.h"
 #include "src/logging.h"
 #include "src/palette.h"
-#include "src/startup_hooks.h"
+#include "src/tab_geometry.h"
 
 namespace kalmora {
 
@@ -31,7 +32,10 @@ shell::Status setup_app(const shell::AppHandle& app) {
   shell::main_thread::assert_current(__func__);
   auto main = app.build_window(main_window_settings());
   if (!main) return shell::Error{main.error()};
-  register_main_window_handlers(app);
+  // The tab windows are destroyed with the main window (they are built to be),
+  // which ends the program.
+  app.on_window_event(MAIN_WINDOW_LABEL,
+                      [app](const shell::WindowEvent& event) { relayout_active_tab(app, event); });
   spawn_startup_task(app);
   log(Level::info, "kalmora_browser", "KalmoraAI v1.0.0 launched");
   return shell::ok_status();

@@ -1,5 +1,7 @@
 #pragma once
 // The setup hook: run once on the main thread when the event loop has started.
+// It builds the main window, keeps the active tab laid over it as it moves and
+// resizes, and starts the task that opens the first tab.
 
 #include "shell/app.h"
 

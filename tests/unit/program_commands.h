@@ -8,7 +8,7 @@
 
 #include "config/capability.h"
 #include "shell/app.h"
-#include "src/app_plugins.h"
+#include "src/app_main.h"
 
 namespace kalmora::testing {
 

@@ -10,7 +10,7 @@
 #include "shell/authority.h"
 #include "shell/context.h"
 #include "shell/groups/unsupported_groups.h"
-#include "src/app_plugins.h"
+#include "src/app_main.h"
 #include "tests/unit/program_commands.h"
 
 namespace kalmora::shell {
