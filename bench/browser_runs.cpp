@@ -7,9 +7,9 @@
 #include "bench/drawn.h"
 #include "bench/measure.h"
 #include "bench/probe.h"
-#include "shell/scheme.h"
-#include "tests/e2e/harness.h"
-#include "tests/e2e/loopback_server.h"
+#include "shell/origin/scheme.h"
+#include "tests/e2e/loopback/loopback_server.h"
+#include "tests/e2e/support/harness.h"
 
 namespace kalmora::bench {
 namespace {

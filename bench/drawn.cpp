@@ -1,7 +1,7 @@
 #include "bench/drawn.h"
 
 #include "bench/measure.h"
-#include "shell/gobject_ptr.h"
+#include "shell/base/gobject_ptr.h"
 
 namespace kalmora::bench {
 

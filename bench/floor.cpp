@@ -18,8 +18,8 @@
 
 #include "bench/drawn.h"
 #include "bench/measure.h"
-#include "shell/gobject_ptr.h"
-#include "tests/e2e/loopback_server.h"
+#include "shell/base/gobject_ptr.h"
+#include "tests/e2e/loopback/loopback_server.h"
 
 namespace kalmora::bench {
 namespace {

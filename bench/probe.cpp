@@ -1,7 +1,7 @@
 #include "bench/probe.h"
 
 #include "bench/measure.h"
-#include "shell/bridge.h"
+#include "shell/bridge/bridge.h"
 
 namespace kalmora::bench {
 

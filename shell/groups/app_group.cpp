@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "shell/app.h"
+#include "shell/app/app.h"
 #include "shell/groups/command_args.h"
 
 namespace kalmora::shell {

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "shell/invocation.h"
-#include "shell/result.h"
+#include "shell/base/result.h"
+#include "shell/bridge/invocation.h"
 
 namespace kalmora::shell {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "shell/bridge.h"
+#include "shell/base/json_text.h"
+#include "shell/bridge/bridge.h"
 #include "shell/groups/command_args.h"
-#include "shell/json_text.h"
-#include "shell/window_registry.h"
+#include "shell/window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

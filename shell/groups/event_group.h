@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/plugin.h"
+#include "shell/app/plugin.h"
 
 namespace kalmora::shell {
 

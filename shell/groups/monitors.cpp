@@ -2,8 +2,8 @@
 
 #include <gtk/gtk.h>
 
-#include "shell/main_thread.h"
-#include "shell/window_registry.h"
+#include "shell/threads/main_thread.h"
+#include "shell/window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "shell/result.h"
-#include "shell/window.h"
+#include "shell/base/result.h"
+#include "shell/window/window.h"
 
 namespace kalmora::shell {
 

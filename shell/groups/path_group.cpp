@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
-#include "shell/app.h"
-#include "shell/gobject_ptr.h"
+#include "shell/app/app.h"
+#include "shell/base/gobject_ptr.h"
 #include "shell/groups/command_args.h"
 
 namespace kalmora::shell {

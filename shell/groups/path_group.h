@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/plugin.h"
-#include "shell/result.h"
+#include "shell/app/plugin.h"
+#include "shell/base/result.h"
 
 namespace kalmora::shell {
 

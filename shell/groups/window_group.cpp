@@ -6,8 +6,8 @@
 #include <cctype>
 #include <functional>
 
-#include "shell/app.h"
-#include "shell/gobject_ptr.h"
+#include "shell/app/app.h"
+#include "shell/base/gobject_ptr.h"
 #include "shell/groups/command_args.h"
 #include "shell/groups/monitors.h"
 

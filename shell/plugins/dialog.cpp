@@ -6,10 +6,10 @@
 #include <functional>
 #include <optional>
 
-#include "shell/gobject_ptr.h"
+#include "shell/base/gobject_ptr.h"
+#include "shell/base/json_text.h"
 #include "shell/groups/command_args.h"
-#include "shell/json_text.h"
-#include "shell/window_registry.h"
+#include "shell/window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cctype>
 
-#include "shell/gobject_ptr.h"
+#include "shell/base/gobject_ptr.h"
 #include "shell/groups/command_args.h"
 
 namespace kalmora::shell {

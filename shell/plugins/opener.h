@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/plugin.h"
-#include "shell/result.h"
+#include "shell/app/plugin.h"
+#include "shell/base/result.h"
 
 namespace kalmora::shell {
 

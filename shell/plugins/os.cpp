@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "shell/gobject_ptr.h"
+#include "shell/base/gobject_ptr.h"
+#include "shell/base/json_text.h"
 #include "shell/groups/command_args.h"
-#include "shell/json_text.h"
 
 namespace kalmora::shell {
 namespace {

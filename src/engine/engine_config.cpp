@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "shell/utf8.h"
+#include "shell/bridge/utf8.h"
 
 namespace kalmora {
 namespace {

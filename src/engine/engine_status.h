@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.h"
+#include "shell/base/result.h"
 #include "src/engine/engine_config.h"
 
 namespace kalmora {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "shell/work_queue.h"
-#include "src/large_stack_thread.h"
+#include "shell/threads/large_stack_thread.h"
+#include "shell/threads/work_queue.h"
 
 namespace kalmora {
 namespace {

@@ -12,8 +12,8 @@
 #include <stop_token>
 #include <thread>
 
-#include "shell/fatal.h"
-#include "shell/mutex.h"
+#include "shell/base/fatal.h"
+#include "shell/threads/mutex.h"
 #include "src/tivra/spidermonkey.h"
 #include "src/tivra/tivra_display.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace kalmora {
 

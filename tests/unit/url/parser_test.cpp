@@ -1,4 +1,4 @@
-#include "src/url/parser.h"
+#include "lib/url/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/url/encoding.h"
+#include "lib/url/encoding.h"
 
 namespace kalmora {
 namespace {

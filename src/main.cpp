@@ -1,3 +1,0 @@
-#include "src/app_main.h"
-
-int main() { kalmora::app_main(); }
