@@ -1,6 +1,6 @@
-#include "bench/beacon_server.h"
+#include "beacon_server.h"
 
-#include "bench/measure.h"
+#include "measure.h"
 
 namespace kalmora::bench {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/e2e/loopback/loopback_server.h"
+#include "e2e/loopback/loopback_server.h"
 
 namespace kalmora::bench {
 

@@ -1,15 +1,15 @@
-#include "bench/browser_runs.h"
+#include "browser_runs.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "bench/drawn.h"
-#include "bench/measure.h"
-#include "bench/probe.h"
-#include "shell/origin/scheme.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/support/harness.h"
+#include "drawn.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/support/harness.h"
+#include "measure.h"
+#include "origin/scheme.h"
+#include "probe.h"
 
 namespace kalmora::bench {
 namespace {

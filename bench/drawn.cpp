@@ -1,7 +1,7 @@
-#include "bench/drawn.h"
+#include "drawn.h"
 
-#include "bench/measure.h"
-#include "shell/base/gobject_ptr.h"
+#include "base/gobject_ptr.h"
+#include "measure.h"
 
 namespace kalmora::bench {
 

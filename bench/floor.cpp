@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/drawn.h"
-#include "bench/measure.h"
-#include "shell/base/gobject_ptr.h"
-#include "tests/e2e/loopback/loopback_server.h"
+#include "base/gobject_ptr.h"
+#include "drawn.h"
+#include "e2e/loopback/loopback_server.h"
+#include "measure.h"
 
 namespace kalmora::bench {
 namespace {

@@ -1,4 +1,4 @@
-#include "bench/peers.h"
+#include "peers.h"
 
 #include <unistd.h>
 
@@ -7,9 +7,9 @@
 #include <functional>
 #include <thread>
 
-#include "bench/beacon_server.h"
-#include "bench/measure.h"
-#include "bench/spawn_run.h"
+#include "beacon_server.h"
+#include "measure.h"
+#include "spawn_run.h"
 
 namespace kalmora::bench {
 namespace {

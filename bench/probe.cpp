@@ -1,7 +1,7 @@
-#include "bench/probe.h"
+#include "probe.h"
 
-#include "bench/measure.h"
-#include "shell/bridge/bridge.h"
+#include "bridge/bridge.h"
+#include "measure.h"
 
 namespace kalmora::bench {
 

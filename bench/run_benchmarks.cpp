@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/browser_runs.h"
-#include "bench/measure.h"
-#include "bench/peers.h"
-#include "bench/spawn_run.h"
+#include "browser_runs.h"
+#include "measure.h"
+#include "peers.h"
+#include "spawn_run.h"
 
 namespace kalmora::bench {
 namespace {

@@ -1,4 +1,4 @@
-#include "bench/spawn_run.h"
+#include "spawn_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "bench/measure.h"
+#include "measure.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "config/program/capability.h"
+#include "program/capability.h"
 
 namespace kalmora {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "shell/app/page_commands.h"
-#include "shell/bridge/authority.h"
+#include "app/page_commands.h"
+#include "bridge/authority.h"
 
 namespace kalmora {
 

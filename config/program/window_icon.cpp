@@ -1,4 +1,4 @@
-#include "config/program/window_icon.h"
+#include "program/window_icon.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // The default window icon: a violet disc, light at the rim and deep at the
 // centre, on the pages' dark background.
 
-#include "shell/app/context.h"
+#include "app/context.h"
 
 namespace kalmora {
 

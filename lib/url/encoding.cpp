@@ -1,4 +1,4 @@
-#include "lib/url/encoding.h"
+#include "url/encoding.h"
 
 #include <array>
 #include <cstdint>

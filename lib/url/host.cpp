@@ -1,12 +1,12 @@
-#include "lib/url/host.h"
+#include "url/host.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "lib/url/encoding.h"
-#include "lib/url/idna.h"
+#include "url/encoding.h"
+#include "url/idna.h"
 
 namespace kalmora::url {
 

@@ -1,12 +1,12 @@
-#include "lib/url/idna.h"
+#include "url/idna.h"
 
 #include <unicode/uidna.h>
 
 #include <algorithm>
 #include <string>
 
-#include "lib/url/encoding.h"
-#include "shell/base/fatal.h"
+#include "fatal/fatal.h"
+#include "url/encoding.h"
 
 namespace kalmora::url {
 namespace {
@@ -27,7 +27,7 @@ const UIDNA* processor() {
     UIDNA* opened = uidna_openUTS46(
         UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
     if (U_FAILURE(status)) {
-      shell::fatal(
+      kalmora::fatal(
           (std::string("cannot open ICU's IDNA processor: ") + u_errorName(status)).c_str());
     }
     return opened;

@@ -1,12 +1,12 @@
-#include "lib/url/parser.h"
+#include "url/parser.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "lib/url/encoding.h"
-#include "lib/url/host.h"
+#include "url/encoding.h"
+#include "url/host.h"
 
 namespace kalmora {
 

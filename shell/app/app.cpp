@@ -1,17 +1,17 @@
-#include "shell/app/app.h"
+#include "app/app.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/app/app_core.h"
-#include "shell/base/fatal.h"
-#include "shell/groups/shell_groups.h"
-#include "shell/threads/main_thread.h"
-#include "shell/webview/render_node.h"
-#include "shell/webview/webview.h"
-#include "shell/window/window_registry.h"
+#include "app/app_core.h"
+#include "fatal/fatal.h"
+#include "groups/shell_groups.h"
+#include "threads/main_thread.h"
+#include "webview/render_node.h"
+#include "webview/webview.h"
+#include "window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

@@ -10,11 +10,11 @@
 #include <typeindex>
 #include <vector>
 
-#include "shell/app/context.h"
-#include "shell/app/plugin.h"
-#include "shell/base/result.h"
-#include "shell/bridge/invocation.h"
-#include "shell/window/window.h"
+#include "app/context.h"
+#include "app/plugin.h"
+#include "base/result.h"
+#include "bridge/invocation.h"
+#include "window/window.h"
 
 namespace kalmora::shell {
 

@@ -10,10 +10,10 @@
 #include <typeindex>
 #include <vector>
 
-#include "shell/app/app.h"
-#include "shell/app/context.h"
-#include "shell/app/plugin.h"
-#include "shell/base/gobject_ptr.h"
+#include "app/app.h"
+#include "app/context.h"
+#include "app/plugin.h"
+#include "base/gobject_ptr.h"
 
 namespace kalmora::shell {
 

@@ -1,10 +1,10 @@
-#include "shell/app/context.h"
+#include "app/context.h"
 
 #include <gio/gio.h>
 
 #include <charconv>
 
-#include "shell/base/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 // The bundle compiled from shell/js/; referring to it keeps it linked.
 extern "C" GResource* kalmora_shell_js_get_resource(void);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/app/page_commands.h"
-#include "shell/base/result.h"
-#include "shell/bridge/invocation.h"
+#include "app/page_commands.h"
+#include "base/result.h"
+#include "bridge/invocation.h"
 
 namespace kalmora::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/base/json_text.h"
+#include "base/json_text.h"
 
 namespace kalmora::shell {
 

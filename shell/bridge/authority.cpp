@@ -1,4 +1,4 @@
-#include "shell/bridge/authority.h"
+#include "bridge/authority.h"
 
 #include <algorithm>
 #include <cctype>

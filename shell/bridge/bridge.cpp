@@ -1,18 +1,18 @@
-#include "shell/bridge/bridge.h"
+#include "bridge/bridge.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "shell/app/app_core.h"
-#include "shell/base/gobject_ptr.h"
-#include "shell/base/json_text.h"
-#include "shell/bridge/authority.h"
-#include "shell/bridge/bridge_message.h"
-#include "shell/bridge/call_queue.h"
-#include "shell/bridge/message_pieces.h"
-#include "shell/origin/scheme.h"
-#include "shell/threads/main_thread.h"
-#include "shell/threads/task_runtime.h"
+#include "app/app_core.h"
+#include "base/gobject_ptr.h"
+#include "base/json_text.h"
+#include "bridge/authority.h"
+#include "bridge/bridge_message.h"
+#include "bridge/call_queue.h"
+#include "bridge/message_pieces.h"
+#include "origin/scheme.h"
+#include "threads/main_thread.h"
+#include "threads/task_runtime.h"
 
 namespace kalmora::shell {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "shell/bridge/invocation.h"
+#include "bridge/invocation.h"
 
 namespace kalmora::shell {
 

@@ -1,10 +1,10 @@
-#include "shell/bridge/bridge_message.h"
+#include "bridge/bridge_message.h"
 
 #include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "shell/bridge/relay_json.h"
+#include "bridge/relay_json.h"
 
 namespace kalmora::shell {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/bridge/invocation.h"
+#include "bridge/invocation.h"
 
 namespace kalmora::shell {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/bridge/invocation.h"
-#include "shell/threads/main_thread.h"
+#include "bridge/invocation.h"
+#include "threads/main_thread.h"
 
 namespace kalmora::shell {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/base/json_text.h"
+#include "base/json_text.h"
 
 namespace kalmora::shell {
 

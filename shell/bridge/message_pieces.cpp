@@ -1,4 +1,4 @@
-#include "shell/bridge/message_pieces.h"
+#include "bridge/message_pieces.h"
 
 namespace kalmora::shell {
 

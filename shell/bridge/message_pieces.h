@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge/bridge_message.h"
+#include "bridge/bridge_message.h"
 
 namespace kalmora::shell {
 

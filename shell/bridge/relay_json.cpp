@@ -1,9 +1,9 @@
-#include "shell/bridge/relay_json.h"
+#include "bridge/relay_json.h"
 
 #include <cstdint>
 #include <string>
 
-#include "shell/bridge/utf8.h"
+#include "bridge/utf8.h"
 
 namespace kalmora::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/bridge/utf8.h"
+#include "bridge/utf8.h"
 
 #include <cstddef>
 

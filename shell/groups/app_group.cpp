@@ -1,11 +1,11 @@
-#include "shell/groups/app_group.h"
+#include "groups/app_group.h"
 
 #include <webkit2/webkit2.h>
 
 #include <functional>
 
-#include "shell/app/app.h"
-#include "shell/groups/command_args.h"
+#include "app/app.h"
+#include "groups/command_args.h"
 
 namespace kalmora::shell {
 namespace {

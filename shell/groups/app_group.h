@@ -2,7 +2,7 @@
 // "plugin:app": facts about the application (name, version, identifier, the
 // web engine's version) and the app-event listener calls.
 
-#include "shell/app/plugin.h"
+#include "app/plugin.h"
 
 namespace kalmora::shell {
 

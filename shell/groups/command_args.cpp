@@ -1,4 +1,4 @@
-#include "shell/groups/command_args.h"
+#include "groups/command_args.h"
 
 namespace kalmora::shell {
 

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "shell/base/result.h"
-#include "shell/bridge/invocation.h"
+#include "base/result.h"
+#include "bridge/invocation.h"
 
 namespace kalmora::shell {
 

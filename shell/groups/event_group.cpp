@@ -1,11 +1,11 @@
-#include "shell/groups/event_group.h"
+#include "groups/event_group.h"
 
 #include <algorithm>
 
-#include "shell/base/json_text.h"
-#include "shell/bridge/bridge.h"
-#include "shell/groups/command_args.h"
-#include "shell/window/window_registry.h"
+#include "base/json_text.h"
+#include "bridge/bridge.h"
+#include "groups/command_args.h"
+#include "window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

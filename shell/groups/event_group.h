@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app/plugin.h"
+#include "app/plugin.h"
 
 namespace kalmora::shell {
 

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "shell/base/result.h"
-#include "shell/window/window.h"
+#include "base/result.h"
+#include "window/window.h"
 
 namespace kalmora::shell {
 

@@ -1,13 +1,13 @@
-#include "shell/groups/path_group.h"
+#include "groups/path_group.h"
 
 #include <glib.h>
 
 #include <functional>
 #include <map>
 
-#include "shell/app/app.h"
-#include "shell/base/gobject_ptr.h"
-#include "shell/groups/command_args.h"
+#include "app/app.h"
+#include "base/gobject_ptr.h"
+#include "groups/command_args.h"
 
 namespace kalmora::shell {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app/plugin.h"
-#include "shell/base/result.h"
+#include "app/plugin.h"
+#include "base/result.h"
 
 namespace kalmora::shell {
 

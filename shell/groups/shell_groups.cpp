@@ -1,10 +1,10 @@
-#include "shell/groups/shell_groups.h"
+#include "groups/shell_groups.h"
 
-#include "shell/groups/app_group.h"
-#include "shell/groups/event_group.h"
-#include "shell/groups/path_group.h"
-#include "shell/groups/unsupported_groups.h"
-#include "shell/groups/window_group.h"
+#include "groups/app_group.h"
+#include "groups/event_group.h"
+#include "groups/path_group.h"
+#include "groups/unsupported_groups.h"
+#include "groups/window_group.h"
 
 namespace kalmora::shell {
 

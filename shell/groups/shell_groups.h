@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/app/plugin.h"
+#include "app/plugin.h"
 
 namespace kalmora::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/groups/unsupported_groups.h"
+#include "groups/unsupported_groups.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app/plugin.h"
+#include "app/plugin.h"
 
 namespace kalmora::shell {
 

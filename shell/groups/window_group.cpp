@@ -1,4 +1,4 @@
-#include "shell/groups/window_group.h"
+#include "groups/window_group.h"
 
 #include <gtk/gtk.h>
 
@@ -6,10 +6,10 @@
 #include <cctype>
 #include <functional>
 
-#include "shell/app/app.h"
-#include "shell/base/gobject_ptr.h"
-#include "shell/groups/command_args.h"
-#include "shell/groups/monitors.h"
+#include "app/app.h"
+#include "base/gobject_ptr.h"
+#include "groups/command_args.h"
+#include "groups/monitors.h"
 
 namespace kalmora::shell {
 namespace {

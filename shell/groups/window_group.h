@@ -3,7 +3,7 @@
 // call that names another window by its `label` argument is refused, so a
 // page can never move, hide or close a window that is not its own.
 
-#include "shell/app/plugin.h"
+#include "app/plugin.h"
 
 namespace kalmora::shell {
 

@@ -1,9 +1,9 @@
-#include "shell/origin/app_document.h"
+#include "origin/app_document.h"
 
 #include <string_view>
 
-#include "shell/origin/scheme.h"
-#include "shell/threads/main_thread.h"
+#include "origin/scheme.h"
+#include "threads/main_thread.h"
 
 namespace kalmora::shell {
 namespace {

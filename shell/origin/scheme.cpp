@@ -1,10 +1,10 @@
-#include "shell/origin/scheme.h"
+#include "origin/scheme.h"
 
 #include <libsoup/soup.h>
 
-#include "shell/base/gobject_ptr.h"
-#include "shell/origin/app_document.h"
-#include "shell/threads/main_thread.h"
+#include "base/gobject_ptr.h"
+#include "origin/app_document.h"
+#include "threads/main_thread.h"
 
 namespace kalmora::shell {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app/context.h"
+#include "app/context.h"
 
 namespace kalmora::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/plugins/dialog.h"
+#include "plugins/dialog.h"
 
 #include <gtk/gtk.h>
 
@@ -6,10 +6,10 @@
 #include <functional>
 #include <optional>
 
-#include "shell/base/gobject_ptr.h"
-#include "shell/base/json_text.h"
-#include "shell/groups/command_args.h"
-#include "shell/window/window_registry.h"
+#include "base/gobject_ptr.h"
+#include "base/json_text.h"
+#include "groups/command_args.h"
+#include "window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

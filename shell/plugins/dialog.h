@@ -3,7 +3,7 @@
 // shown without blocking the event loop; the call is answered when the user
 // closes it.
 
-#include "shell/app/plugin.h"
+#include "app/plugin.h"
 
 namespace kalmora::shell {
 

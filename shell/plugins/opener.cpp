@@ -1,12 +1,12 @@
-#include "shell/plugins/opener.h"
+#include "plugins/opener.h"
 
 #include <gio/gio.h>
 
 #include <array>
 #include <cctype>
 
-#include "shell/base/gobject_ptr.h"
-#include "shell/groups/command_args.h"
+#include "base/gobject_ptr.h"
+#include "groups/command_args.h"
 
 namespace kalmora::shell {
 namespace {

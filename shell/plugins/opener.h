@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app/plugin.h"
-#include "shell/base/result.h"
+#include "app/plugin.h"
+#include "base/result.h"
 
 namespace kalmora::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/plugins/os.h"
+#include "plugins/os.h"
 
 #include <glib.h>
 
@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "shell/base/gobject_ptr.h"
-#include "shell/base/json_text.h"
-#include "shell/groups/command_args.h"
+#include "base/gobject_ptr.h"
+#include "base/json_text.h"
+#include "groups/command_args.h"
 
 namespace kalmora::shell {
 namespace {

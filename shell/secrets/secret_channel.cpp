@@ -1,15 +1,15 @@
-#include "shell/secrets/secret_channel.h"
+#include "secrets/secret_channel.h"
 
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "shell/app/app_core.h"
-#include "shell/base/gobject_ptr.h"
-#include "shell/base/json_text.h"
-#include "shell/bridge/bridge.h"
-#include "shell/origin/scheme.h"
-#include "shell/secrets/secret_store.h"
-#include "shell/threads/main_thread.h"
+#include "app/app_core.h"
+#include "base/gobject_ptr.h"
+#include "base/json_text.h"
+#include "bridge/bridge.h"
+#include "origin/scheme.h"
+#include "secrets/secret_store.h"
+#include "threads/main_thread.h"
 
 namespace kalmora::shell {
 namespace {

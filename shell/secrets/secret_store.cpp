@@ -1,4 +1,4 @@
-#include "shell/secrets/secret_store.h"
+#include "secrets/secret_store.h"
 
 #include <libsecret/secret.h>
 #include <string.h>
@@ -8,8 +8,8 @@
 #include <deque>
 #include <memory>
 
-#include "shell/base/gobject_ptr.h"
-#include "shell/threads/main_thread.h"
+#include "base/gobject_ptr.h"
+#include "threads/main_thread.h"
 
 namespace kalmora::shell {
 namespace {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/base/result.h"
+#include "base/result.h"
 
 namespace kalmora::shell {
 

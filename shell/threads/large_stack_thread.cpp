@@ -1,10 +1,10 @@
-#include "shell/threads/large_stack_thread.h"
+#include "threads/large_stack_thread.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "shell/base/fatal.h"
+#include "fatal/fatal.h"
 
 namespace kalmora {
 
@@ -29,7 +29,7 @@ LargeStackThread::LargeStackThread(const char* name, std::size_t stack_bytes,
   const int rc = pthread_create(&thread_, &attr, &Start::run, start.get());
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    shell::fatal((std::string("cannot start the thread ") + name + " with a stack of " +
+    kalmora::fatal((std::string("cannot start the thread ") + name + " with a stack of " +
                   std::to_string(stack_bytes >> 20) + " MiB: " + std::strerror(rc))
                      .c_str());
   }

@@ -1,11 +1,11 @@
-#include "shell/threads/main_thread.h"
+#include "threads/main_thread.h"
 
 #include <glib.h>
 
 #include <atomic>
 #include <thread>
 
-#include "shell/threads/work_queue.h"
+#include "threads/work_queue.h"
 
 namespace kalmora::shell::main_thread {
 namespace {

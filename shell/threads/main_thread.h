@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-#include "shell/base/fatal.h"
+#include "fatal/fatal.h"
 
 namespace kalmora::shell::main_thread {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "shell/threads/thread_annotations.h"
+#include "threads/thread_annotations.h"
 
 namespace kalmora::shell {
 

@@ -1,9 +1,9 @@
-#include "shell/threads/task_runtime.h"
+#include "threads/task_runtime.h"
 
 #include <algorithm>
 #include <thread>
 
-#include "shell/threads/work_queue.h"
+#include "threads/work_queue.h"
 
 namespace kalmora::shell::tasks {
 namespace {

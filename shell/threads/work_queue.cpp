@@ -1,4 +1,4 @@
-#include "shell/threads/work_queue.h"
+#include "threads/work_queue.h"
 
 namespace kalmora::shell {
 

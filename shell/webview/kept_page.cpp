@@ -1,9 +1,9 @@
-#include "shell/webview/kept_page.h"
+#include "webview/kept_page.h"
 
 #include <string_view>
 
-#include "shell/threads/main_thread.h"
-#include "shell/window/window_registry.h"
+#include "threads/main_thread.h"
+#include "window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

@@ -1,11 +1,11 @@
-#include "shell/webview/shared_process.h"
+#include "webview/shared_process.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "shell/origin/scheme.h"
-#include "shell/threads/main_thread.h"
+#include "origin/scheme.h"
+#include "threads/main_thread.h"
 
 namespace kalmora::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/webview/show_on_commit.h"
+#include "webview/show_on_commit.h"
 
 namespace kalmora::shell {
 namespace {

@@ -1,11 +1,11 @@
-#include "shell/webview/standing_scripts.h"
+#include "webview/standing_scripts.h"
 
 #include <utility>
 #include <vector>
 
-#include "shell/threads/main_thread.h"
-#include "shell/webview/kept_page.h"
-#include "shell/window/window_registry.h"
+#include "threads/main_thread.h"
+#include "webview/kept_page.h"
+#include "window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

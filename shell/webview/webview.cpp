@@ -1,16 +1,16 @@
-#include "shell/webview/webview.h"
+#include "webview/webview.h"
 
 #include <nlohmann/json.hpp>
 
-#include "shell/app/app_core.h"
-#include "shell/base/json_text.h"
-#include "shell/bridge/bridge.h"
-#include "shell/origin/app_document.h"
-#include "shell/origin/scheme.h"
-#include "shell/secrets/secret_channel.h"
-#include "shell/threads/main_thread.h"
-#include "shell/webview/shared_process.h"
-#include "shell/window/overlay.h"
+#include "app/app_core.h"
+#include "base/json_text.h"
+#include "bridge/bridge.h"
+#include "origin/app_document.h"
+#include "origin/scheme.h"
+#include "secrets/secret_channel.h"
+#include "threads/main_thread.h"
+#include "webview/shared_process.h"
+#include "window/overlay.h"
 
 namespace kalmora::shell {
 namespace {

@@ -1,6 +1,6 @@
-#include "shell/window/fullscreen.h"
+#include "window/fullscreen.h"
 
-#include "shell/threads/main_thread.h"
+#include "threads/main_thread.h"
 
 namespace kalmora::shell {
 namespace {

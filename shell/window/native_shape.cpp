@@ -1,6 +1,6 @@
 // Kept apart from the rest of the shell: Xlib's headers define names such as
 // Status and Window that clash with ours.
-#include "shell/window/native_shape.h"
+#include "window/native_shape.h"
 
 #include <vector>
 

@@ -6,18 +6,18 @@
 #include <cmath>
 #include <string_view>
 
-#include "shell/app/app_core.h"
-#include "shell/base/gobject_ptr.h"
-#include "shell/origin/scheme.h"
-#include "shell/threads/main_thread.h"
-#include "shell/webview/kept_page.h"
-#include "shell/webview/shared_process.h"
-#include "shell/webview/show_on_commit.h"
-#include "shell/webview/standing_scripts.h"
-#include "shell/webview/webview.h"
-#include "shell/window/fullscreen.h"
-#include "shell/window/overlay.h"
-#include "shell/window/window_registry.h"
+#include "app/app_core.h"
+#include "base/gobject_ptr.h"
+#include "origin/scheme.h"
+#include "threads/main_thread.h"
+#include "webview/kept_page.h"
+#include "webview/shared_process.h"
+#include "webview/show_on_commit.h"
+#include "webview/standing_scripts.h"
+#include "webview/webview.h"
+#include "window/fullscreen.h"
+#include "window/overlay.h"
+#include "window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

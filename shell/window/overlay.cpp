@@ -1,15 +1,15 @@
-#include "shell/window/overlay.h"
+#include "window/overlay.h"
 
 #include <gtk/gtk.h>
 
 #include <nlohmann/json.hpp>
 
-#include "shell/base/gobject_ptr.h"
-#include "shell/bridge/bridge.h"
-#include "shell/threads/main_thread.h"
-#include "shell/webview/kept_page.h"
-#include "shell/window/native_shape.h"
-#include "shell/window/window_registry.h"
+#include "base/gobject_ptr.h"
+#include "bridge/bridge.h"
+#include "threads/main_thread.h"
+#include "webview/kept_page.h"
+#include "window/native_shape.h"
+#include "window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

@@ -1,9 +1,9 @@
-#include "shell/window/placement.h"
+#include "window/placement.h"
 
 #include <algorithm>
 
-#include "shell/threads/main_thread.h"
-#include "shell/window/window_registry.h"
+#include "threads/main_thread.h"
+#include "window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

@@ -1,13 +1,13 @@
-#include "shell/window/window.h"
+#include "window/window.h"
 
 #include <cmath>
 
-#include "shell/base/gobject_ptr.h"
-#include "shell/threads/main_thread.h"
-#include "shell/webview/kept_page.h"
-#include "shell/webview/standing_scripts.h"
-#include "shell/window/window_drag.h"
-#include "shell/window/window_registry.h"
+#include "base/gobject_ptr.h"
+#include "threads/main_thread.h"
+#include "webview/kept_page.h"
+#include "webview/standing_scripts.h"
+#include "window/window_drag.h"
+#include "window/window_registry.h"
 
 namespace kalmora::shell {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "shell/base/result.h"
+#include "base/result.h"
 
 namespace kalmora::shell {
 

@@ -1,12 +1,12 @@
-#include "shell/window/window_drag.h"
+#include "window/window_drag.h"
 
 #include <gtk/gtk.h>
 
 #include <cmath>
 #include <string>
 
-#include "shell/threads/main_thread.h"
-#include "shell/window/window_registry.h"
+#include "threads/main_thread.h"
+#include "window/window_registry.h"
 
 // Last: Xlib's macros clash with the headers above.
 #include <gdk/gdkx.h>

@@ -1,6 +1,6 @@
-#include "shell/window/window_registry.h"
+#include "window/window_registry.h"
 
-#include "shell/threads/main_thread.h"
+#include "threads/main_thread.h"
 
 namespace kalmora::shell {
 

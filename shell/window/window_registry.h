@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/base/result.h"
-#include "shell/threads/mutex.h"
-#include "shell/window/placement.h"
-#include "shell/window/window.h"
+#include "base/result.h"
+#include "threads/mutex.h"
+#include "window/placement.h"
+#include "window/window.h"
 
 namespace kalmora::shell {
 

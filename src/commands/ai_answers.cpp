@@ -1,4 +1,4 @@
-#include "src/commands/ai_answers.h"
+#include "commands/ai_answers.h"
 
 #include <algorithm>
 #include <utility>

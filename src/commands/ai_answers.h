@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/base/result.h"
-#include "src/commands/args.h"
+#include "base/result.h"
+#include "commands/args.h"
 
 namespace kalmora {
 

@@ -1,9 +1,9 @@
-#include "src/commands/args.h"
+#include "commands/args.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "shell/bridge/utf8.h"
+#include "bridge/utf8.h"
 
 namespace kalmora {
 namespace {

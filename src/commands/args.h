@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "shell/base/result.h"
-#include "shell/bridge/invocation.h"
-#include "shell/groups/command_args.h"
+#include "base/result.h"
+#include "bridge/invocation.h"
+#include "groups/command_args.h"
 
 namespace kalmora {
 

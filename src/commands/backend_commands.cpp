@@ -1,12 +1,12 @@
-#include "src/commands/backend_commands.h"
+#include "commands/backend_commands.h"
 
-#include "shell/base/json_text.h"
-#include "src/commands/ai_answers.h"
-#include "src/commands/args.h"
-#include "src/commands/system_info.h"
-#include "src/engine/engine_status.h"
-#include "src/state/records.h"
-#include "src/tivra/tivra.h"
+#include "base/json_text.h"
+#include "commands/ai_answers.h"
+#include "commands/args.h"
+#include "commands/system_info.h"
+#include "engine/engine_status.h"
+#include "state/records.h"
+#include "tivra/tivra.h"
 
 namespace kalmora {
 

@@ -2,7 +2,7 @@
 // Command bodies that only wrap a unit of their own: AI answers, script
 // execution, system information and the engine commands.
 
-#include "src/commands/command.h"
+#include "commands/command.h"
 
 namespace kalmora {
 

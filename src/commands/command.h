@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "shell/app/app.h"
-#include "shell/base/result.h"
-#include "shell/bridge/invocation.h"
+#include "app/app.h"
+#include "base/result.h"
+#include "bridge/invocation.h"
 
 namespace kalmora {
 

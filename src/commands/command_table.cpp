@@ -1,11 +1,11 @@
-#include "src/commands/command_table.h"
+#include "commands/command_table.h"
 
 #include <array>
 
-#include "src/commands/backend_commands.h"
-#include "src/commands/queries.h"
-#include "src/tabs/navigation.h"
-#include "src/tabs/tabs.h"
+#include "commands/backend_commands.h"
+#include "commands/queries.h"
+#include "tabs/navigation.h"
+#include "tabs/tabs.h"
 
 namespace kalmora {
 

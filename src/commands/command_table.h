@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "src/commands/command.h"
+#include "commands/command.h"
 
 namespace kalmora {
 

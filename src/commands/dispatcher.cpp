@@ -1,10 +1,10 @@
-#include "src/commands/dispatcher.h"
+#include "commands/dispatcher.h"
 
-#include "shell/threads/main_thread.h"
-#include "shell/threads/task_runtime.h"
-#include "src/commands/command_table.h"
-#include "src/tivra/script_thread.h"
-#include "src/tivra/tivra.h"
+#include "commands/command_table.h"
+#include "threads/main_thread.h"
+#include "threads/task_runtime.h"
+#include "tivra/script_thread.h"
+#include "tivra/tivra.h"
 
 namespace kalmora {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // The one door through which page scripts reach the backend's own commands.
 
-#include "shell/app/app.h"
-#include "shell/bridge/invocation.h"
+#include "app/app.h"
+#include "bridge/invocation.h"
 
 namespace kalmora {
 

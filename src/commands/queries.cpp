@@ -1,9 +1,9 @@
-#include "src/commands/queries.h"
+#include "commands/queries.h"
 
-#include "shell/base/json_text.h"
-#include "src/commands/args.h"
-#include "src/state/app_state.h"
-#include "src/state/timestamp.h"
+#include "base/json_text.h"
+#include "commands/args.h"
+#include "state/app_state.h"
+#include "state/timestamp.h"
 
 namespace kalmora {
 

@@ -3,7 +3,7 @@
 // bookmarks and history. Each takes one member lock, only while it copies
 // or appends.
 
-#include "src/commands/command.h"
+#include "commands/command.h"
 
 namespace kalmora {
 

@@ -1,4 +1,4 @@
-#include "src/commands/system_info.h"
+#include "commands/system_info.h"
 
 #include <algorithm>
 #include <charconv>

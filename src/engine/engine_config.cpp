@@ -1,4 +1,4 @@
-#include "src/engine/engine_config.h"
+#include "engine/engine_config.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "shell/bridge/utf8.h"
+#include "bridge/utf8.h"
 
 namespace kalmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/engine/engine_status.h"
+#include "engine/engine_status.h"
 
 #include <array>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/base/result.h"
-#include "src/engine/engine_config.h"
+#include "base/result.h"
+#include "engine/engine_config.h"
 
 namespace kalmora {
 

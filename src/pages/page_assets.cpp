@@ -1,4 +1,4 @@
-#include "src/pages/page_assets.h"
+#include "pages/page_assets.h"
 
 #include <gio/gio.h>
 
@@ -6,8 +6,8 @@
 #include <array>
 #include <memory>
 
-#include "lib/url/encoding.h"
-#include "shell/base/gobject_ptr.h"
+#include "base/gobject_ptr.h"
+#include "url/encoding.h"
 
 // The bundle that the build compiles from pages/. Naming it here also keeps
 // its object, and the constructor that registers it, in the linked program.

@@ -2,7 +2,7 @@
 // The built-in pages' palette, where the backend needs it: what a window
 // shows before its page has painted.
 
-#include "shell/window/window.h"
+#include "window/window.h"
 
 namespace kalmora {
 

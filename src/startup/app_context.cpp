@@ -1,14 +1,14 @@
-#include "src/startup/app_context.h"
+#include "startup/app_context.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "config/program/capability.h"
-#include "config/program/product.h"
-#include "config/program/window_icon.h"
-#include "shell/base/fatal.h"
-#include "shell/bridge/authority.h"
-#include "src/pages/page_assets.h"
+#include "fatal/fatal.h"
+#include "bridge/authority.h"
+#include "pages/page_assets.h"
+#include "program/capability.h"
+#include "program/product.h"
+#include "program/window_icon.h"
 
 namespace kalmora {
 
@@ -28,7 +28,7 @@ shell::AppContext app_context(const std::vector<shell::GroupCommands>& page_comm
 
   auto version = shell::parse_semver(product::kVersion);
   if (!version) {
-    shell::fatal(("invalid version text '" + std::string(product::kVersion) + "'").c_str());
+    kalmora::fatal(("invalid version text '" + std::string(product::kVersion) + "'").c_str());
   }
   ctx.package_info = {ctx.config.product_name, *version, std::string(product::kPackageName)};
   ctx.authority =

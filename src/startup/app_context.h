@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "shell/app/context.h"
-#include "shell/app/page_commands.h"
+#include "app/context.h"
+#include "app/page_commands.h"
 
 namespace kalmora {
 

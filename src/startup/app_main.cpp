@@ -1,20 +1,20 @@
-#include "src/startup/app_main.h"
+#include "startup/app_main.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "shell/app/app.h"
-#include "shell/base/fatal.h"
-#include "shell/plugins/dialog.h"
-#include "shell/plugins/opener.h"
-#include "shell/plugins/os.h"
-#include "shell/threads/large_stack_thread.h"
-#include "src/commands/dispatcher.h"
-#include "src/startup/app_context.h"
-#include "src/startup/logging.h"
-#include "src/startup/setup_app.h"
-#include "src/state/app_state.h"
+#include "app/app.h"
+#include "fatal/fatal.h"
+#include "commands/dispatcher.h"
+#include "plugins/dialog.h"
+#include "plugins/opener.h"
+#include "plugins/os.h"
+#include "startup/app_context.h"
+#include "startup/logging.h"
+#include "startup/setup_app.h"
+#include "state/app_state.h"
+#include "threads/large_stack_thread.h"
 
 namespace kalmora {
 namespace {
@@ -53,7 +53,7 @@ shell::App build_application() {
   shell::AppContext context = build_context_on_own_thread(builder.page_commands());
   auto app = builder.build(std::move(context));
   if (!app) {
-    shell::fatal(("KalmoraAI failed to launch: " + app.error()).c_str());
+    kalmora::fatal(("KalmoraAI failed to launch: " + app.error()).c_str());
   }
   return std::move(app).value();
 }

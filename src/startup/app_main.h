@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "shell/app/app.h"
-#include "shell/app/plugin.h"
+#include "app/app.h"
+#include "app/plugin.h"
 
 namespace kalmora {
 

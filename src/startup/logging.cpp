@@ -1,4 +1,4 @@
-#include "src/startup/logging.h"
+#include "startup/logging.h"
 
 #include <unistd.h>
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/threads/mutex.h"
+#include "threads/mutex.h"
 
 namespace kalmora {
 

@@ -1,3 +1,3 @@
-#include "src/startup/app_main.h"
+#include "startup/app_main.h"
 
 int main() { kalmora::app_main(); }

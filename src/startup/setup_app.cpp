@@ -1,10 +1,10 @@
-#include "src/startup/setup_app.h"
+#include "startup/setup_app.h"
 
-#include "shell/threads/main_thread.h"
-#include "src/pages/palette.h"
-#include "src/startup/logging.h"
-#include "src/tabs/first_tab.h"
-#include "src/tabs/tab_geometry.h"
+#include "pages/palette.h"
+#include "startup/logging.h"
+#include "tabs/first_tab.h"
+#include "tabs/tab_geometry.h"
+#include "threads/main_thread.h"
 
 namespace kalmora {
 

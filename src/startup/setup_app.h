@@ -3,7 +3,7 @@
 // It builds the main window, keeps the active tab laid over it as it moves and
 // resizes, and starts the task that opens the first tab.
 
-#include "shell/app/app.h"
+#include "app/app.h"
 
 namespace kalmora {
 

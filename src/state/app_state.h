@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/app/app.h"
-#include "src/state/locked.h"
-#include "src/state/records.h"
+#include "app/app.h"
+#include "state/locked.h"
+#include "state/records.h"
 
 namespace kalmora {
 

@@ -1,10 +1,10 @@
-#include "src/state/lock_order.h"
+#include "state/lock_order.h"
 
 #include <array>
 #include <bit>
 #include <string>
 
-#include "shell/base/fatal.h"
+#include "fatal/fatal.h"
 
 namespace kalmora {
 namespace {
@@ -27,7 +27,7 @@ void taking(LockRank rank) {
   const unsigned later = t_held & ~(bit(rank) - 1);
   if (later != 0) {
     const int held = std::bit_width(later) - 1;
-    shell::fatal((std::string("lock order broken: the ") + kRankNames[unsigned(rank)] +
+    kalmora::fatal((std::string("lock order broken: the ") + kRankNames[unsigned(rank)] +
                   " lock taken while the " + kRankNames[held] + " lock is held")
                      .c_str());
   }

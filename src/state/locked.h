@@ -7,8 +7,8 @@
 
 #include <mutex>
 
-#include "shell/threads/thread_annotations.h"
-#include "src/state/lock_order.h"
+#include "state/lock_order.h"
+#include "threads/thread_annotations.h"
 
 namespace kalmora {
 

@@ -1,4 +1,4 @@
-#include "src/state/records.h"
+#include "state/records.h"
 
 namespace kalmora {
 

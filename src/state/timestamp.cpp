@@ -1,4 +1,4 @@
-#include "src/state/timestamp.h"
+#include "state/timestamp.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,8 +1,8 @@
-#include "src/tabs/address.h"
+#include "tabs/address.h"
 
 #include <algorithm>
 
-#include "lib/url/parser.h"
+#include "url/parser.h"
 
 namespace kalmora {
 

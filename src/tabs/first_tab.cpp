@@ -1,8 +1,8 @@
-#include "src/tabs/first_tab.h"
+#include "tabs/first_tab.h"
 
-#include "shell/threads/task_runtime.h"
-#include "src/state/app_state.h"
-#include "src/tabs/tabs.h"
+#include "state/app_state.h"
+#include "tabs/tabs.h"
+#include "threads/task_runtime.h"
 
 namespace kalmora {
 

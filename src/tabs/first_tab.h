@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "shell/app/app.h"
+#include "app/app.h"
 
 namespace kalmora {
 

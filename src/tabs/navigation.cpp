@@ -1,4 +1,4 @@
-#include "src/tabs/navigation.h"
+#include "tabs/navigation.h"
 
 #include <algorithm>
 #include <array>
@@ -6,14 +6,14 @@
 #include <map>
 #include <optional>
 
-#include "shell/threads/mutex.h"
-#include "shell/threads/task_runtime.h"
-#include "src/commands/args.h"
-#include "src/state/timestamp.h"
-#include "src/tabs/address.h"
-#include "src/tabs/tab_geometry.h"
-#include "src/tabs/tab_id.h"
-#include "src/tabs/tabs.h"
+#include "commands/args.h"
+#include "state/timestamp.h"
+#include "tabs/address.h"
+#include "tabs/tab_geometry.h"
+#include "tabs/tab_id.h"
+#include "tabs/tabs.h"
+#include "threads/mutex.h"
+#include "threads/task_runtime.h"
 
 namespace kalmora {
 namespace {

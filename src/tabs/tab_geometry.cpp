@@ -1,11 +1,11 @@
-#include "src/tabs/tab_geometry.h"
+#include "tabs/tab_geometry.h"
 
 #include <algorithm>
 
-#include "src/pages/palette.h"
-#include "src/state/app_state.h"
-#include "src/tabs/navigation.h"
-#include "src/tabs/tab_id.h"
+#include "pages/palette.h"
+#include "state/app_state.h"
+#include "tabs/navigation.h"
+#include "tabs/tab_id.h"
 
 namespace kalmora {
 

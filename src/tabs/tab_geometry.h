@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "shell/app/app.h"
-#include "shell/base/result.h"
-#include "shell/window/window.h"
-#include "src/tabs/address.h"
+#include "app/app.h"
+#include "base/result.h"
+#include "tabs/address.h"
+#include "window/window.h"
 
 namespace kalmora {
 

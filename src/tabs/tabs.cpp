@@ -1,16 +1,16 @@
-#include "src/tabs/tabs.h"
+#include "tabs/tabs.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "shell/base/json_text.h"
-#include "shell/threads/main_thread.h"
-#include "src/commands/args.h"
-#include "src/tabs/address.h"
-#include "src/tabs/tab_geometry.h"
-#include "src/tabs/tab_id.h"
+#include "base/json_text.h"
+#include "commands/args.h"
+#include "tabs/address.h"
+#include "tabs/tab_geometry.h"
+#include "tabs/tab_id.h"
+#include "threads/main_thread.h"
 
 namespace kalmora {
 namespace {

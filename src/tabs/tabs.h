@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "shell/app/app.h"
-#include "shell/base/result.h"
-#include "src/commands/command.h"
-#include "src/state/app_state.h"
-#include "src/state/lock_order.h"
-#include "src/state/records.h"
+#include "app/app.h"
+#include "base/result.h"
+#include "commands/command.h"
+#include "state/app_state.h"
+#include "state/lock_order.h"
+#include "state/records.h"
 
 namespace kalmora {
 

@@ -1,9 +1,9 @@
-#include "src/tivra/script_thread.h"
+#include "tivra/script_thread.h"
 
 #include <cstdlib>
 
-#include "shell/threads/large_stack_thread.h"
-#include "shell/threads/work_queue.h"
+#include "threads/large_stack_thread.h"
+#include "threads/work_queue.h"
 
 namespace kalmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/tivra/tivra.h"
+#include "tivra/tivra.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -12,10 +12,10 @@
 #include <stop_token>
 #include <thread>
 
-#include "shell/base/fatal.h"
-#include "shell/threads/mutex.h"
-#include "src/tivra/spidermonkey.h"
-#include "src/tivra/tivra_display.h"
+#include "fatal/fatal.h"
+#include "threads/mutex.h"
+#include "tivra/spidermonkey.h"
+#include "tivra/tivra_display.h"
 
 namespace kalmora {
 namespace {
@@ -161,7 +161,7 @@ constexpr JSClass kGlobalClass = {.name = "global",
                                   .ext = nullptr,
                                   .oOps = nullptr};
 
-[[noreturn]] void fatal(const char* what) { shell::fatal((std::string("tivra: ") + what).c_str()); }
+[[noreturn]] void fatal(const char* what) { kalmora::fatal((std::string("tivra: ") + what).c_str()); }
 
 std::optional<const char*> stop_message(Stop stop) {
   for (const StopRow& row : kStopMessages) {

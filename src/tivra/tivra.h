@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/base/result.h"
+#include "base/result.h"
 
 namespace kalmora {
 

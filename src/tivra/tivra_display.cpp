@@ -1,6 +1,6 @@
-#include "src/tivra/tivra_display.h"
+#include "tivra/tivra_display.h"
 
-#include "src/tivra/spidermonkey.h"
+#include "tivra/spidermonkey.h"
 
 #include <algorithm>
 #include <cmath>

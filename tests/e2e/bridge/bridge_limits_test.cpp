@@ -9,9 +9,9 @@
 #include <iostream>
 #include <string>
 
-#include "shell/bridge/bridge.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/page_helpers.h"
+#include "bridge/bridge.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/page_helpers.h"
 
 namespace kalmora::testing {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/base/gobject_ptr.h"
-#include "shell/plugins/opener.h"
-#include "shell/plugins/os.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/support/harness.h"
+#include "base/gobject_ptr.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/support/harness.h"
+#include "plugins/opener.h"
+#include "plugins/os.h"
 
 namespace kalmora::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/support/harness.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 namespace {

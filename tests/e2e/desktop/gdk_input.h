@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "shell/window/window_registry.h"
+#include "window/window_registry.h"
 
 namespace kalmora::testing {
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/desktop/real_input.h"
+#include "e2e/desktop/real_input.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/e2e/support/harness.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "shell/base/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 namespace kalmora::testing {
 

@@ -1,9 +1,9 @@
-#include "tests/e2e/desktop/x11_helpers.h"
+#include "e2e/desktop/x11_helpers.h"
 
 #include <gtk/gtk.h>
 
-#include "shell/base/gobject_ptr.h"
-#include "shell/window/window_registry.h"
+#include "base/gobject_ptr.h"
+#include "window/window_registry.h"
 
 // Last: Xlib defines macros (Status, None, ...) that clash with the headers above.
 #include <X11/Xatom.h>

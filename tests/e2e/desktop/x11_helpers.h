@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/desktop/real_input.h"
+#include "e2e/desktop/real_input.h"
 
 namespace kalmora::testing {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/e2e/desktop/real_input.h"
-#include "tests/e2e/games/game_helpers.h"
+#include "e2e/desktop/real_input.h"
+#include "e2e/games/game_helpers.h"
 
 namespace kalmora::testing {
 namespace {

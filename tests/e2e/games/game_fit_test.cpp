@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "src/startup/setup_app.h"
-#include "tests/case_names.h"
-#include "tests/e2e/games/game_helpers.h"
-#include "tests/e2e/games/hub_helpers.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "case_names.h"
+#include "e2e/games/game_helpers.h"
+#include "e2e/games/hub_helpers.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
+#include "startup/setup_app.h"
 
 namespace kalmora::testing {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "tests/case_names.h"
-#include "tests/e2e/desktop/real_input.h"
-#include "tests/e2e/games/game_helpers.h"
-#include "tests/e2e/games/hub_helpers.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "case_names.h"
+#include "e2e/desktop/real_input.h"
+#include "e2e/games/game_helpers.h"
+#include "e2e/games/hub_helpers.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 namespace {

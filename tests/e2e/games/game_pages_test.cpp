@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/e2e/games/game_helpers.h"
+#include "e2e/games/game_helpers.h"
 
 namespace kalmora::testing {
 namespace {

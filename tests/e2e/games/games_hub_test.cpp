@@ -7,10 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "src/tabs/tab_geometry.h"
-#include "tests/e2e/games/game_helpers.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/games/game_helpers.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
+#include "tabs/tab_geometry.h"
 
 // Last: Xlib defines macros (Status, None, ...) that clash with the headers above.
 #include <X11/Xlib.h>

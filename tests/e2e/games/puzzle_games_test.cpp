@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "tests/e2e/games/game_helpers.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/games/game_helpers.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/e2e/loopback/loopback_api.h"
+#include "e2e/loopback/loopback_api.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "tests/e2e/loopback/loopback_socket.h"
+#include "e2e/loopback/loopback_socket.h"
 
 namespace kalmora::testing {
 namespace {

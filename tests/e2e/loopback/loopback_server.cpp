@@ -1,4 +1,4 @@
-#include "tests/e2e/loopback/loopback_server.h"
+#include "e2e/loopback/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "tests/e2e/loopback/loopback_socket.h"
+#include "e2e/loopback/loopback_socket.h"
 
 namespace kalmora::testing {
 

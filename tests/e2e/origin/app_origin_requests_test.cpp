@@ -8,13 +8,13 @@
 #include <regex>
 #include <string>
 
-#include "shell/origin/app_document.h"
-#include "shell/window/window_registry.h"
-#include "src/pages/page_assets.h"
-#include "tests/case_names.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/tabs/outside_tab.h"
+#include "case_names.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/tabs/outside_tab.h"
+#include "origin/app_document.h"
+#include "pages/page_assets.h"
+#include "window/window_registry.h"
 
 namespace kalmora::testing {
 namespace {

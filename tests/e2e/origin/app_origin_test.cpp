@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "shell/origin/app_document.h"
-#include "shell/window/window_registry.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/page_helpers.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/page_helpers.h"
+#include "origin/app_document.h"
+#include "window/window_registry.h"
 
 namespace kalmora::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/window/window_registry.h"
+#include "window/window_registry.h"
 
 namespace kalmora::testing {
 

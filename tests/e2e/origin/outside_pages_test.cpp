@@ -8,10 +8,10 @@
 #include <regex>
 #include <string>
 
-#include "tests/case_names.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/origin/app_origin_watch.h"
-#include "tests/e2e/pages/page_helpers.h"
+#include "case_names.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/origin/app_origin_watch.h"
+#include "e2e/pages/page_helpers.h"
 
 namespace kalmora::testing {
 namespace {

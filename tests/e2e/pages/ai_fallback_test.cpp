@@ -10,10 +10,10 @@
 #include <regex>
 #include <string>
 
-#include "tests/e2e/loopback/loopback_api.h"
-#include "tests/e2e/pages/ai_page_helpers.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/loopback/loopback_api.h"
+#include "e2e/pages/ai_page_helpers.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 

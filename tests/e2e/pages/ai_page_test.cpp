@@ -11,11 +11,11 @@
 #include <iterator>
 #include <string>
 
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/ai_page_helpers.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
-#include "tests/e2e/support/private_keyring.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/ai_page_helpers.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
+#include "e2e/support/private_keyring.h"
 
 // X11 last: its macros clash with names in the headers above.
 #include <X11/extensions/XTest.h>

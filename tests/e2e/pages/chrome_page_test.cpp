@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/window/window_registry.h"
-#include "tests/e2e/desktop/gdk_input.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/desktop/gdk_input.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
+#include "window/window_registry.h"
 
 // Last: Xlib defines macros (Status, None, ...) that clash with the headers above.
 #include <X11/Xlib.h>

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "src/engine/engine_status.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
+#include "engine/engine_status.h"
 
 namespace kalmora::testing {
 namespace {

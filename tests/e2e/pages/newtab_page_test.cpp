@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "src/tabs/address.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
+#include "tabs/address.h"
 
 namespace kalmora::testing {
 namespace {

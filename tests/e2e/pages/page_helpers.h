@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/e2e/support/harness.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "src/pages/page_assets.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
+#include "pages/page_assets.h"
 
 namespace kalmora::testing {
 namespace {

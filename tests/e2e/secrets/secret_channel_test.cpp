@@ -3,7 +3,7 @@
 // else is refused in the page's own process, so none of it reaches the
 // browser, which goes on answering meanwhile.
 
-#include "shell/secrets/secret_channel.h"
+#include "secrets/secret_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge/bridge.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/ai_page_helpers.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/private_keyring.h"
+#include "bridge/bridge.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/ai_page_helpers.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/private_keyring.h"
 
 namespace kalmora::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The shell's keeper of the application secret, against a real keyring on a
 // private bus, a bus without any, and a keyring that never answers.
 
-#include "shell/secrets/secret_store.h"
+#include "secrets/secret_store.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/threads/main_thread.h"
-#include "tests/e2e/pages/ai_page_helpers.h"
-#include "tests/e2e/support/harness.h"
-#include "tests/e2e/support/private_keyring.h"
+#include "e2e/pages/ai_page_helpers.h"
+#include "e2e/support/harness.h"
+#include "e2e/support/private_keyring.h"
+#include "threads/main_thread.h"
 
 namespace kalmora::testing {
 namespace {

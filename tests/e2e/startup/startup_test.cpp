@@ -10,7 +10,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/e2e/support/harness.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/e2e/support/harness.h"
+#include "e2e/support/harness.h"
 
 #include <gtk/gtk.h>
 #include <stdlib.h>
@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "shell/base/gobject_ptr.h"
-#include "src/startup/app_main.h"
+#include "base/gobject_ptr.h"
+#include "startup/app_main.h"
 
 namespace kalmora::testing {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/app/app.h"
-#include "shell/base/result.h"
+#include "app/app.h"
+#include "base/result.h"
 
 namespace kalmora::testing {
 

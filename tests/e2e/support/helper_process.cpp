@@ -1,4 +1,4 @@
-#include "tests/e2e/support/helper_process.h"
+#include "e2e/support/helper_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,8 +1,8 @@
-#include "tests/e2e/support/private_bus.h"
+#include "e2e/support/private_bus.h"
 
 #include <stdlib.h>
 
-#include "tests/e2e/support/helper_process.h"
+#include "e2e/support/helper_process.h"
 
 namespace kalmora::testing {
 

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "tests/e2e/support/helper_process.h"
-#include "tests/e2e/support/private_bus.h"
+#include "e2e/support/helper_process.h"
+#include "e2e/support/private_bus.h"
 
 namespace {
 

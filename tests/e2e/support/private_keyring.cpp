@@ -1,4 +1,4 @@
-#include "tests/e2e/support/private_keyring.h"
+#include "e2e/support/private_keyring.h"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -17,8 +17,8 @@
 #include <memory>
 #include <thread>
 
-#include "shell/base/gobject_ptr.h"
-#include "tests/e2e/support/private_bus.h"
+#include "base/gobject_ptr.h"
+#include "e2e/support/private_bus.h"
 
 namespace kalmora::testing {
 namespace {

@@ -15,11 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "src/state/app_state.h"
-#include "src/tabs/tabs.h"
-#include "tests/case_names.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "case_names.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
+#include "state/app_state.h"
+#include "tabs/tabs.h"
 
 namespace kalmora::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Navigation of the active tab, with real windows and a page server on the
 // loopback interface.
 
-#include "src/tabs/navigation.h"
+#include "tabs/navigation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "src/state/app_state.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/support/harness.h"
+#include "state/app_state.h"
 
 namespace kalmora::testing {
 namespace {

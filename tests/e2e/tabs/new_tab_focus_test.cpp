@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/desktop/x11_helpers.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/desktop/x11_helpers.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/window/window_registry.h"
-#include "tests/case_names.h"
-#include "tests/e2e/desktop/real_input.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/page_helpers.h"
+#include "case_names.h"
+#include "e2e/desktop/real_input.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/page_helpers.h"
+#include "window/window_registry.h"
 
 namespace kalmora::testing {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tests/case_names.h"
-#include "tests/e2e/pages/page_helpers.h"
+#include "case_names.h"
+#include "e2e/pages/page_helpers.h"
 
 namespace kalmora::testing {
 namespace {

@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "tests/case_names.h"
-#include "tests/e2e/desktop/x11_helpers.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "case_names.h"
+#include "e2e/desktop/x11_helpers.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "src/tabs/tab_geometry.h"
-#include "tests/e2e/desktop/x11_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/desktop/x11_helpers.h"
+#include "e2e/support/harness.h"
+#include "tabs/tab_geometry.h"
 
 namespace kalmora::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/desktop/real_input.h"
-#include "tests/e2e/desktop/screen_area.h"
-#include "tests/e2e/games/game_helpers.h"
-#include "tests/e2e/tabs/outside_tab.h"
+#include "e2e/desktop/real_input.h"
+#include "e2e/desktop/screen_area.h"
+#include "e2e/games/game_helpers.h"
+#include "e2e/tabs/outside_tab.h"
 
 namespace kalmora::testing {
 namespace {

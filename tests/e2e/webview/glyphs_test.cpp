@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string>
 
-#include "tests/e2e/desktop/screen_area.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/tabs/outside_tab.h"
+#include "e2e/desktop/screen_area.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/tabs/outside_tab.h"
 
 namespace kalmora::testing {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "shell/bridge/bridge.h"
-#include "shell/window/window_registry.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/page_helpers.h"
+#include "bridge/bridge.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/page_helpers.h"
+#include "window/window_registry.h"
 
 // Last: Xlib defines macros (Status, None, ...) that clash with the headers above.
 #include <X11/Xlib.h>

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/page_helpers.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/page_helpers.h"
 
 namespace kalmora::testing {
 namespace {

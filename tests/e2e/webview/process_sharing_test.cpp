@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/window/window_registry.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/pages/page_helpers.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/page_helpers.h"
+#include "window/window_registry.h"
 
 namespace kalmora::testing {
 namespace {

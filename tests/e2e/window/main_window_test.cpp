@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 namespace {

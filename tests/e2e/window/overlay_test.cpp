@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "shell/base/gobject_ptr.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/support/harness.h"
+#include "base/gobject_ptr.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 namespace {

@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "tests/e2e/desktop/x11_helpers.h"
-#include "tests/e2e/loopback/loopback_server.h"
-#include "tests/e2e/loopback/loopback_socket.h"
-#include "tests/e2e/pages/page_helpers.h"
-#include "tests/e2e/support/harness.h"
+#include "e2e/desktop/x11_helpers.h"
+#include "e2e/loopback/loopback_server.h"
+#include "e2e/loopback/loopback_socket.h"
+#include "e2e/pages/page_helpers.h"
+#include "e2e/support/harness.h"
 
 namespace kalmora::testing {
 namespace {

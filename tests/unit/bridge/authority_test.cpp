@@ -1,4 +1,4 @@
-#include "shell/bridge/authority.h"
+#include "bridge/authority.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/unit/program/program_commands.h"
+#include "unit/program/program_commands.h"
 
 namespace kalmora::shell {
 namespace {

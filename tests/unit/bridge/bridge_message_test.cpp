@@ -1,4 +1,4 @@
-#include "shell/bridge/bridge_message.h"
+#include "bridge/bridge_message.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <variant>
 
-#include "shell/bridge/call_queue.h"
-#include "shell/bridge/message_pieces.h"
-#include "shell/threads/main_thread.h"
-#include "tests/case_names.h"
+#include "bridge/call_queue.h"
+#include "bridge/message_pieces.h"
+#include "case_names.h"
+#include "threads/main_thread.h"
 
 namespace kalmora::shell {
 namespace {

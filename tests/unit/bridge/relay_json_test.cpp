@@ -1,12 +1,12 @@
-#include "shell/bridge/relay_json.h"
+#include "bridge/relay_json.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "shell/base/json_text.h"
-#include "tests/case_names.h"
+#include "base/json_text.h"
+#include "case_names.h"
 
 namespace kalmora::shell {
 namespace {

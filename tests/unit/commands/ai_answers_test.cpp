@@ -1,8 +1,8 @@
-#include "src/commands/ai_answers.h"
+#include "commands/ai_answers.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/case_names.h"
+#include "case_names.h"
 
 namespace kalmora {
 namespace {

@@ -1,10 +1,10 @@
-#include "src/commands/args.h"
+#include "commands/args.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/base/json_text.h"
-#include "shell/bridge/relay_json.h"
-#include "tests/case_names.h"
+#include "base/json_text.h"
+#include "bridge/relay_json.h"
+#include "case_names.h"
 
 namespace kalmora {
 namespace {

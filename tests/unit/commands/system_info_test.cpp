@@ -1,8 +1,8 @@
-#include "src/commands/system_info.h"
+#include "commands/system_info.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/case_names.h"
+#include "case_names.h"
 
 namespace kalmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/engine/engine_config.h"
+#include "engine/engine_config.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/case_names.h"
-#include "tests/unit/engine/engine_file_fixture.h"
+#include "case_names.h"
+#include "unit/engine/engine_file_fixture.h"
 
 namespace kalmora {
 namespace {

@@ -1,8 +1,8 @@
-#include "src/engine/engine_status.h"
+#include "engine/engine_status.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/engine/engine_file_fixture.h"
+#include "unit/engine/engine_file_fixture.h"
 
 namespace kalmora {
 namespace {

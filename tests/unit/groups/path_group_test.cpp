@@ -1,4 +1,4 @@
-#include "shell/groups/path_group.h"
+#include "groups/path_group.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app/app.h"
+#include "app/app.h"
 
 namespace kalmora::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/groups/shell_groups.h"
+#include "groups/shell_groups.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <set>
 #include <string>
 
-#include "shell/app/app.h"
-#include "shell/app/context.h"
-#include "shell/bridge/authority.h"
-#include "shell/groups/unsupported_groups.h"
-#include "src/startup/app_main.h"
-#include "tests/unit/program/program_commands.h"
+#include "app/app.h"
+#include "app/context.h"
+#include "bridge/authority.h"
+#include "groups/unsupported_groups.h"
+#include "startup/app_main.h"
+#include "unit/program/program_commands.h"
 
 namespace kalmora::shell {
 namespace {

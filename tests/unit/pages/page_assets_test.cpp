@@ -1,4 +1,4 @@
-#include "src/pages/page_assets.h"
+#include "pages/page_assets.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/case_names.h"
+#include "case_names.h"
 
 namespace kalmora {
 namespace {

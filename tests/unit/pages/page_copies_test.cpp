@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/pages/page_assets.h"
+#include "pages/page_assets.h"
 
 namespace kalmora {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/pages/page_assets.h"
+#include "pages/page_assets.h"
 
 namespace kalmora {
 namespace {

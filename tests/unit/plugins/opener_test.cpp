@@ -1,11 +1,11 @@
-#include "shell/plugins/opener.h"
+#include "plugins/opener.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "shell/app/app.h"
+#include "app/app.h"
 
 namespace kalmora::shell {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/plugins/os.h"
+#include "plugins/os.h"
 
 namespace kalmora::shell {
 namespace {

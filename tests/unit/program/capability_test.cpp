@@ -1,4 +1,4 @@
-#include "config/program/capability.h"
+#include "program/capability.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/program/program_commands.h"
+#include "unit/program/program_commands.h"
 
 namespace kalmora {
 namespace {

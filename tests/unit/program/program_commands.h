@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "config/program/capability.h"
-#include "shell/app/app.h"
-#include "src/startup/app_main.h"
+#include "app/app.h"
+#include "program/capability.h"
+#include "startup/app_main.h"
 
 namespace kalmora::testing {
 

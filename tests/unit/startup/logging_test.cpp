@@ -1,10 +1,10 @@
-#include "src/startup/logging.h"
+#include "startup/logging.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "tests/case_names.h"
+#include "case_names.h"
 
 namespace kalmora {
 namespace {

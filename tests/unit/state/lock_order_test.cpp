@@ -2,15 +2,15 @@
 // two of them the wrong way round stops the process the first time it runs,
 // rather than deadlocking in some run that happens to interleave badly.
 
-#include "src/state/lock_order.h"
+#include "state/lock_order.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <thread>
 
-#include "src/state/app_state.h"
-#include "src/tabs/tabs.h"
+#include "state/app_state.h"
+#include "tabs/tabs.h"
 
 namespace kalmora {
 namespace {

@@ -1,10 +1,10 @@
-#include "src/state/records.h"
+#include "state/records.h"
 
 #include <gtest/gtest.h>
 
-#include "config/program/window_icon.h"
-#include "shell/base/json_text.h"
-#include "src/state/timestamp.h"
+#include "base/json_text.h"
+#include "program/window_icon.h"
+#include "state/timestamp.h"
 
 namespace kalmora {
 namespace {

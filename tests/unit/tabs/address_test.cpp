@@ -1,4 +1,4 @@
-#include "src/tabs/address.h"
+#include "tabs/address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The tab title of a navigated address and the trimming of the history.
 
-#include "src/tabs/navigation.h"
+#include "tabs/navigation.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/case_names.h"
+#include "case_names.h"
 
 namespace kalmora {
 namespace {

@@ -1,10 +1,10 @@
 // Placement and viewport of tab windows, and the settings they are built with.
 
-#include "src/tabs/tab_geometry.h"
+#include "tabs/tab_geometry.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/case_names.h"
+#include "case_names.h"
 
 namespace kalmora {
 namespace {

@@ -2,14 +2,14 @@
 // function for the main thread called from another one, or one that must
 // not block the main thread called on it, ends the process at once.
 
-#include "shell/threads/main_thread.h"
+#include "threads/main_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "shell/window/window_registry.h"
-#include "src/tabs/tabs.h"
+#include "tabs/tabs.h"
+#include "window/window_registry.h"
 
 namespace kalmora {
 namespace {

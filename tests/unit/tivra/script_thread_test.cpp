@@ -1,4 +1,4 @@
-#include "src/tivra/script_thread.h"
+#include "tivra/script_thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "src/tivra/tivra.h"
+#include "tivra/tivra.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
-#include "tests/case_names.h"
+#include "case_names.h"
 
 namespace kalmora {
 namespace {

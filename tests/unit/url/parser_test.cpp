@@ -1,4 +1,4 @@
-#include "lib/url/parser.h"
+#include "url/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/url/encoding.h"
+#include "url/encoding.h"
 
 namespace kalmora {
 namespace {

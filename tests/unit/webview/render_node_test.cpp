@@ -1,4 +1,4 @@
-#include "shell/webview/render_node.h"
+#include "webview/render_node.h"
 
 #include <gtest/gtest.h>
 

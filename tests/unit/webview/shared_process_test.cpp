@@ -1,4 +1,4 @@
-#include "shell/webview/shared_process.h"
+#include "webview/shared_process.h"
 
 #include <gtest/gtest.h>
 

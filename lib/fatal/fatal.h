@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
-namespace kalmora::shell {
+namespace kalmora {
 
 [[noreturn]] inline void fatal(const char* message) {
   std::fprintf(stderr, "%s\n", message);
@@ -17,4 +17,4 @@ namespace kalmora::shell {
   _exit(134);
 }
 
-}  // namespace kalmora::shell
+}  // namespace kalmora
