@@ -23,7 +23,7 @@
 
 #include "browser_runs.h"
 #include "measure.h"
-#include "peers.h"
+#include "peers/peers.h"
 #include "spawn_run.h"
 
 namespace kalmora::bench {

@@ -1,4 +1,4 @@
-#include "peers.h"
+#include "peers/peers.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "beacon_server.h"
+#include "peers/beacon_server.h"
 #include "measure.h"
 #include "spawn_run.h"
 

@@ -1,4 +1,4 @@
-#include "beacon_server.h"
+#include "peers/beacon_server.h"
 
 #include "measure.h"
 
