@@ -11,6 +11,7 @@
 
 #include "base/gobject_ptr.h"
 #include "e2e/loopback/loopback_server.h"
+#include "e2e/pages/page_helpers.h"
 #include "e2e/support/harness.h"
 #include "plugins/opener.h"
 #include "plugins/os.h"
@@ -300,7 +301,9 @@ TEST(Capability, WindowCommandsActOnlyOnTheCallersOwnWindow) {
 
 TEST(Capability, WindowQueriesAnswerPhysicalShapes) {
   Browser browser;
-  ASSERT_TRUE(browser.wait_for_load("main"));
+  // The first tab comes after its timer: the window list must not change
+  // between the question and the answer compared with it.
+  wait_for_first_tab(browser);
   auto main = *browser.app().get_window("main");
   auto q = [&](const std::string& command) {
     return browser.invoke("main", "plugin:window|" + command, {{"label", "main"}});
