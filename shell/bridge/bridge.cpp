@@ -54,25 +54,30 @@ void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std
 }
 
 // The page's pending call, held from the main thread on: a responder for it
-// may be made on any thread once the request's id is known.
+// may be made, answered and dropped on any thread once the request's id is
+// known. The reply and its JavaScript context are WebKit's and JavaScriptCore's,
+// so they are let go on the main thread (a context finalised on a worker
+// thread corrupts the engine); a call dropped unanswered is answered with
+// nothing by WebKit, which the relay reports as a malformed reply.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   GObjectPtr<JSCContext> context;
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
 };
+using HeldReply = std::shared_ptr<PendingReply>;
 
-PendingReply hold_reply(WebKitScriptMessageReply* reply, JSCValue* message) {
+HeldReply hold_reply(WebKitScriptMessageReply* reply, JSCValue* message) {
   webkit_script_message_reply_ref(reply);
-  return {reply, GObjectPtr<JSCContext>::retain(jsc_value_get_context(message))};
+  return main_thread::released_on_main_thread(new PendingReply{
+      reply, GObjectPtr<JSCContext>::retain(jsc_value_get_context(message))});
 }
 
 // Answers travel back to the relay as one JSON text {"id":..,"ok":..,"value":..}.
-Responder responder_for(PendingReply pending, std::string id) {
-  auto deliver = [pending = std::move(pending)](const std::string& text) {
-    return_text(pending.reply, pending.context.get(), text);
-    webkit_script_message_reply_unref(pending.reply);
-  };
-  return Responder([deliver, id = std::move(id)](bool ok, std::string value) mutable {
-    main_thread::post([deliver, text = reply_text(id, ok, value)] { deliver(text); });
+Responder responder_for(HeldReply pending, std::string id) {
+  return Responder([pending = std::move(pending), id = std::move(id)](bool ok, std::string value) {
+    main_thread::post([pending, text = reply_text(id, ok, value)] {
+      return_text(pending->reply, pending->context.get(), text);
+    });
   });
 }
 
@@ -118,7 +123,7 @@ std::string joined(std::vector<std::string> pieces) {
 // Reads a whole request, given as `text` or in `pieces`, and lets the call
 // go on in its turn.
 void take_request(const ViewRef& view, const Post& post, std::string_view text,
-                  std::vector<std::string> pieces, PendingReply pending) {
+                  std::vector<std::string> pieces, HeldReply pending) {
   CallerContext caller{view->webview, view->window, std::string(post.origin),
                        std::string(post.document)};
   std::size_t size = text.size();

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -49,6 +50,14 @@ auto query(F&& f) -> std::invoke_result_t<F> {
     }
   });
   return future.get();
+}
+
+// Shares `value`, which is let go on the main thread whichever thread drops
+// the last share: for what holds objects of the toolkit or the web engine,
+// which may be touched, and finalised, only there.
+template <class T>
+std::shared_ptr<T> released_on_main_thread(T* value) {
+  return std::shared_ptr<T>(value, [](T* held) { post([held] { delete held; }); });
 }
 
 }  // namespace kalmora::shell::main_thread

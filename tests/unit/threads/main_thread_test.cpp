@@ -4,8 +4,11 @@
 
 #include "threads/main_thread.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tabs/tabs.h"
@@ -46,6 +49,32 @@ TEST(MainThreadRule, FunctionsCheckTheirOwnRule) {
                "native: called off the main thread");
   EXPECT_DEATH((void)lock_tab_visibility(), "lock_tab_visibility: called on the main thread");
   EXPECT_DEATH((void)lock_tab_rebuild("tab-1"), "lock_tab_rebuild: called on the main thread");
+}
+
+// What holds the web engine's objects is let go on the main thread, whichever
+// thread drops it last (a worker answering a page's call, say).
+struct Witness {
+  std::atomic<int>* let_go_on;  // 1: the main thread, 2: another
+  ~Witness() { let_go_on->store(shell::main_thread::is_current() ? 1 : 2); }
+};
+
+TEST(MainThreadRelease, TheLastShareDroppedOnAWorkerIsLetGoOnTheMainThread) {
+  shell::main_thread::claim();
+  std::atomic<int> let_go_on{0};
+  auto share = shell::main_thread::released_on_main_thread(new Witness{&let_go_on});
+  std::thread([share = std::move(share)]() mutable { share.reset(); }).join();
+  EXPECT_EQ(let_go_on, 0) << "let go before the main loop ran";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (let_go_on == 0 && std::chrono::steady_clock::now() < deadline)
+    g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(let_go_on, 1);
+}
+
+TEST(MainThreadRelease, TheLastShareDroppedOnTheMainThreadIsLetGoAtOnce) {
+  shell::main_thread::claim();
+  std::atomic<int> let_go_on{0};
+  shell::main_thread::released_on_main_thread(new Witness{&let_go_on}).reset();
+  EXPECT_EQ(let_go_on, 1);
 }
 
 }  // namespace
