@@ -68,8 +68,8 @@ using HeldReply = std::shared_ptr<PendingReply>;
 
 HeldReply hold_reply(WebKitScriptMessageReply* reply, JSCValue* message) {
   webkit_script_message_reply_ref(reply);
-  return main_thread::released_on_main_thread(new PendingReply{
-      reply, GObjectPtr<JSCContext>::retain(jsc_value_get_context(message))});
+  return main_thread::released_on_main_thread(
+      new PendingReply{reply, GObjectPtr<JSCContext>::retain(jsc_value_get_context(message))});
 }
 
 // Answers travel back to the relay as one JSON text {"id":..,"ok":..,"value":..}.
@@ -238,8 +238,7 @@ void attach_bridge(AppCore& core, WebKitUserContentManager* ucm, const std::stri
   main_thread::assert_current(__func__);
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kBridgeHandler,
                                                                          kBridgeWorld);
-  auto* view =
-      new ViewRef(std::make_shared<BridgeView>(&core, webview_label, window_label));
+  auto* view = new ViewRef(std::make_shared<BridgeView>(&core, webview_label, window_label));
   g_signal_connect_data(
       ucm, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
       G_CALLBACK(on_ucm_script_message_with_reply), view,

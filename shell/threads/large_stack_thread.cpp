@@ -30,8 +30,8 @@ LargeStackThread::LargeStackThread(const char* name, std::size_t stack_bytes,
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     kalmora::fatal((std::string("cannot start the thread ") + name + " with a stack of " +
-                  std::to_string(stack_bytes >> 20) + " MiB: " + std::strerror(rc))
-                     .c_str());
+                    std::to_string(stack_bytes >> 20) + " MiB: " + std::strerror(rc))
+                       .c_str());
   }
   start.release();  // the thread owns it now
 }

@@ -5,7 +5,7 @@ namespace kalmora::shell {
 bool WorkQueue::push(Job job) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (stopped_ || jobs_.size() >= capacity_) return false;
     jobs_.push_back(std::move(job));
     if (wake_ && !woken_) wake = woken_ = true;
@@ -16,8 +16,8 @@ bool WorkQueue::push(Job job) {
 }
 
 std::optional<WorkQueue::Job> WorkQueue::wait_pop() {
-  std::unique_lock lock(mutex_);
-  ready_.wait(lock, [this] { return stopped_ || !jobs_.empty(); });
+  MutexLock lock(mutex_);
+  lock.wait(ready_, [this]() KALMORA_REQUIRES(mutex_) { return stopped_ || !jobs_.empty(); });
   if (stopped_) return std::nullopt;
   Job job = std::move(jobs_.front());
   jobs_.pop_front();
@@ -25,7 +25,7 @@ std::optional<WorkQueue::Job> WorkQueue::wait_pop() {
 }
 
 std::optional<WorkQueue::Job> WorkQueue::try_pop() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (stopped_ || jobs_.empty()) {
     woken_ = false;
     return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<WorkQueue::Job> WorkQueue::try_pop() {
 
 void WorkQueue::stop() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopped_ = true;
   }
   ready_.notify_all();

@@ -10,9 +10,10 @@
 #include <deque>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <utility>
+
+#include "threads/mutex.h"
 
 namespace kalmora::shell {
 
@@ -48,13 +49,13 @@ class WorkQueue {
   void stop();
 
  private:
-  std::size_t capacity_ = std::numeric_limits<std::size_t>::max();
-  std::function<void()> wake_;
-  std::mutex mutex_;
+  const std::size_t capacity_ = std::numeric_limits<std::size_t>::max();
+  const std::function<void()> wake_;
+  Mutex mutex_;
   std::condition_variable ready_;
-  std::deque<Job> jobs_;
-  bool woken_ = false;
-  bool stopped_ = false;
+  std::deque<Job> jobs_ KALMORA_GUARDED_BY(mutex_);
+  bool woken_ KALMORA_GUARDED_BY(mutex_) = false;
+  bool stopped_ KALMORA_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace kalmora::shell

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fatal/fatal.h"
 #include "bridge/authority.h"
+#include "fatal/fatal.h"
 #include "pages/page_assets.h"
 #include "program/capability.h"
 #include "program/product.h"

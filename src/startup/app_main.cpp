@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "fatal/fatal.h"
 #include "commands/dispatcher.h"
+#include "fatal/fatal.h"
 #include "plugins/dialog.h"
 #include "plugins/opener.h"
 #include "plugins/os.h"

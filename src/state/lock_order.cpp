@@ -28,8 +28,8 @@ void taking(LockRank rank) {
   if (later != 0) {
     const int held = std::bit_width(later) - 1;
     kalmora::fatal((std::string("lock order broken: the ") + kRankNames[unsigned(rank)] +
-                  " lock taken while the " + kRankNames[held] + " lock is held")
-                     .c_str());
+                    " lock taken while the " + kRankNames[held] + " lock is held")
+                       .c_str());
   }
   t_held |= bit(rank);
 }

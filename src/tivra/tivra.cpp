@@ -161,7 +161,9 @@ constexpr JSClass kGlobalClass = {.name = "global",
                                   .ext = nullptr,
                                   .oOps = nullptr};
 
-[[noreturn]] void fatal(const char* what) { kalmora::fatal((std::string("tivra: ") + what).c_str()); }
+[[noreturn]] void fatal(const char* what) {
+  kalmora::fatal((std::string("tivra: ") + what).c_str());
+}
 
 std::optional<const char*> stop_message(Stop stop) {
   for (const StopRow& row : kStopMessages) {
