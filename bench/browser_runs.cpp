@@ -4,6 +4,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "bridge/bridge.h"
 #include "drawn.h"
 #include "e2e/loopback/loopback_server.h"
 #include "e2e/support/harness.h"
@@ -39,22 +40,26 @@ struct Session {
   }
 
   // Runs `body` as an async function in the page of window `label` (the
-  // chrome page by default) and gives its result.
+  // chrome page by default), in the page's world or in `world`, and gives its
+  // result.
   json run_script(const std::string& body, std::chrono::milliseconds timeout = 120s,
-                  const std::string& label = "main") {
+                  const std::string& label = "main", const char* world = nullptr) {
     std::optional<shell::Result<std::string>> out;
     auto window = browser.app().get_window(label);
     if (!window) give_up("no window " + label);
-    window->evaluate_with_result(body, [&](shell::Result<std::string> r) { out = std::move(r); });
+    window->evaluate_with_result(
+        body, [&](shell::Result<std::string> r) { out = std::move(r); }, world);
     if (!run_until([&] { return out.has_value(); }, timeout)) give_up("a page script timed out");
     if (!*out) give_up("a page script failed: " + out->error());
     return json::parse(out->value());
   }
 
-  // The native arrival times of the `n` bridge messages that `body` sends.
-  std::vector<std::int64_t> arrivals_of(int n, const std::string& body) {
+  // The native arrival times of the `n` bridge messages that `body` sends,
+  // run in the page world or in the relay's.
+  std::vector<std::int64_t> arrivals_of(int n, const std::string& body,
+                                        bool from_bridge_world = false) {
     probe.watch_messages(main.view);
-    run_script(body);
+    run_script(body, 120s, "main", from_bridge_world ? shell::kBridgeWorld : nullptr);
     auto arrivals = probe.take_arrivals();
     if (arrivals.size() != std::size_t(n)) give_up("other messages came between the calls");
     return arrivals;
@@ -91,6 +96,16 @@ std::string sequential_calls(int n, const std::string& command, const json& args
          ")) throw new Error('answered ' + JSON.stringify(r)); }";
 }
 
+// kIpcCalls get_tabs posted from the relay's world to the bridge's handler
+// as the relay posts them (its head: kind, origin, a document token), each
+// answer checked as the relay does.
+const std::string kStraightToBridge =
+    "const h = window.webkit.messageHandlers." + std::string(shell::kBridgeHandler) + ";"
+    "const head = 'call\\n' + location.origin + '\\n' + '0'.repeat(32) + '\\n';"
+    "for (let i = 1; i <= " + std::to_string(kIpcCalls) + "; i++) {"
+    " const t = await h.postMessage(head + JSON.stringify({id: i, cmd: 'get_tabs', args: {}}));"
+    " if (!t.startsWith('{\"id\":')) throw new Error('answered ' + t); }";
+
 // An endless loop through tivra_execute: the page's time to the rejection.
 constexpr const char* kEndlessLoop = R"(
   const start = performance.now();
@@ -115,6 +130,15 @@ void calls(std::int64_t) {
   for (const char* figure : {"ipc_first", "ipc"}) {
     auto trips = intervals_us(s.arrivals_of(
         kIpcCalls, sequential_calls(kIpcCalls, "get_tabs", json::object(), "r.length === 1")));
+    report(std::string(figure) + "_median", percentile(trips, 50));
+    report(std::string(figure) + "_p99", percentile(trips, 99));
+  }
+
+  // The same calls posted straight from the relay's world to the bridge's
+  // handler, in the relay's own form, after as many others: the bridge
+  // without the page world's hop to the relay.
+  for (const char* figure : {"ipc_bridge_world_first", "ipc_bridge_world"}) {
+    auto trips = intervals_us(s.arrivals_of(kIpcCalls, kStraightToBridge, true));
     report(std::string(figure) + "_median", percentile(trips, 50));
     report(std::string(figure) + "_p99", percentile(trips, 99));
   }
