@@ -81,10 +81,10 @@ constexpr Row kRows[] = {
     {"ipc_first_p99", "  the same, a page's first calls: p99", "µs"},
     {"ipc_median_no_a11y", "  the same, no accessibility bus: median", "µs"},
     {"ipc_p99_no_a11y", "  the same, no accessibility bus: p99", "µs"},
-    {"ipc_bridge_world_median", "  the same, posted from the relay's world: median", "µs"},
-    {"ipc_bridge_world_p99", "  the same, posted from the relay's world: p99", "µs"},
-    {"ipc_bridge_world_median_no_a11y", "  the same, from the relay's world, no a11y bus: median", "µs"},
-    {"ipc_bridge_world_p99_no_a11y", "  the same, from the relay's world, no a11y bus: p99", "µs"},
+    {"ipc_bridge_world_median", "  posted from the relay's world: median", "µs"},
+    {"ipc_bridge_world_p99", "  posted from the relay's world: p99", "µs"},
+    {"ipc_bridge_world_median_no_a11y", "  relay's world, no accessibility bus: median", "µs"},
+    {"ipc_bridge_world_p99_no_a11y", "  relay's world, no accessibility bus: p99", "µs"},
     {"hold_large_call", "main thread held by a tab's 60 MiB call", "ms"},
     {"navigation", "navigation: navigate_tab to load finished", "ms"},
     {"memory_1", "memory (RSS), 1 tab", "MiB"},
@@ -182,7 +182,9 @@ void print_table(int runs, const Figures& browser, const Figures& floor,
       kIpcCalls, kScriptCalls, kNavigations);
   std::printf(
       "Accessibility: %s\n\"No accessibility bus\": the same runs with NO_AT_BRIDGE=1 and "
-      "WEBKIT_A11Y_BUS_ADDRESS empty.\nThe hold: the longest gap between the chrome's get_tabs "
+      "WEBKIT_A11Y_BUS_ADDRESS empty.\n\"Posted from the relay's world\": as many get_tabs posted straight to "
+      "the bridge's handler\nfrom the isolated world the relay runs in, in its form: the page "
+      "API without its hop to the relay.\nThe hold: the longest gap between the chrome's get_tabs "
       "calls, one after the other, while\na built-in tab's call of %d MiB of text is read; the "
       "floor: a second page's message to a\nbare handler that reads it.\n",
       session_has_a11y_bus()
