@@ -130,8 +130,7 @@ void calls(std::int64_t) {
   for (const char* figure : {"ipc_first", "ipc"}) {
     auto trips = intervals_us(s.arrivals_of(
         kIpcCalls, sequential_calls(kIpcCalls, "get_tabs", json::object(), "r.length === 1")));
-    report(std::string(figure) + "_median", percentile(trips, 50));
-    report(std::string(figure) + "_p99", percentile(trips, 99));
+    report_round_trips(figure, trips);
   }
 
   // The same calls posted straight from the relay's world to the bridge's
@@ -139,8 +138,7 @@ void calls(std::int64_t) {
   // without the page world's hop to the relay.
   for (const char* figure : {"ipc_bridge_world_first", "ipc_bridge_world"}) {
     auto trips = intervals_us(s.arrivals_of(kIpcCalls, kStraightToBridge, true));
-    report(std::string(figure) + "_median", percentile(trips, 50));
-    report(std::string(figure) + "_p99", percentile(trips, 99));
+    report_round_trips(figure, trips);
   }
 
   auto scripts =

@@ -200,8 +200,7 @@ void calls(std::int64_t) {
                                ".floor.postMessage('get_tabs')); if (r.length !== 1) throw "
                                "new Error('answered ' + r); }");
     auto trips = intervals_us(arrivals);
-    report(std::string(figure) + "_median", percentile(trips, 50));
-    report(std::string(figure) + "_p99", percentile(trips, 99));
+    report_round_trips(figure, trips);
   }
 }
 

@@ -145,4 +145,9 @@ double percentile(std::vector<double> values, double p) {
   return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
+void report_round_trips(const std::string& figure, const std::vector<double>& trips) {
+  report(figure + "_median", percentile(trips, 50));
+  report(figure + "_p99", percentile(trips, 99));
+}
+
 }  // namespace kalmora::bench

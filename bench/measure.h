@@ -46,6 +46,8 @@ double longest_gap_ms(const std::vector<std::int64_t>& arrivals, std::int64_t fr
                       std::int64_t to);
 // Nearest-rank percentile, `p` in (0, 100]; NaN for no values.
 double percentile(std::vector<double> values, double p);
+// Reports the median and p99 of round trips as `figure`_median and `figure`_p99.
+void report_round_trips(const std::string& figure, const std::vector<double>& trips);
 
 // How many calls one run makes for the sequential-call figures.
 inline constexpr int kIpcCalls = 1000;

@@ -182,11 +182,12 @@ void print_table(int runs, const Figures& browser, const Figures& floor,
       kIpcCalls, kScriptCalls, kNavigations);
   std::printf(
       "Accessibility: %s\n\"No accessibility bus\": the same runs with NO_AT_BRIDGE=1 and "
-      "WEBKIT_A11Y_BUS_ADDRESS empty.\n\"Posted from the relay's world\": as many get_tabs posted straight to "
-      "the bridge's handler\nfrom the isolated world the relay runs in, in its form: the page "
-      "API without its hop to the relay.\nThe hold: the longest gap between the chrome's get_tabs "
-      "calls, one after the other, while\na built-in tab's call of %d MiB of text is read; the "
-      "floor: a second page's message to a\nbare handler that reads it.\n",
+      "WEBKIT_A11Y_BUS_ADDRESS empty.\n\"Posted from the relay's world\": as many get_tabs "
+      "posted straight to the bridge's handler\nfrom the isolated world the relay runs in, in "
+      "its form: the page API without its hop to the relay.\nThe hold: the longest gap "
+      "between the chrome's get_tabs calls, one after the other, while\na built-in tab's call "
+      "of %d MiB of text is read; the floor: a second page's message to a\nbare handler that "
+      "reads it.\n",
       session_has_a11y_bus()
           ? "this session's bus gives the toolkit an accessibility bus; the first IPC rows ran "
             "with it."
